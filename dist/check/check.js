@@ -52,7 +52,15 @@ function renderResult(card) {
   const grid = el('div', 'ck-grid');
   for (const cell of view.cells) {
     const box = el('div', 'ck-cell');
-    box.append(el('span', 'ck-k', cell.label), el('b', 'ck-v', cell.value));
+    const value = el('b', 'ck-v');
+    if (cell.ltr) {
+      const run = el('span', null, cell.value);
+      run.dir = 'ltr';
+      value.append(run);
+    } else {
+      value.textContent = cell.value;
+    }
+    box.append(el('span', 'ck-k', cell.label), value);
     grid.append(box);
   }
   if (view.device) {
@@ -60,9 +68,11 @@ function renderResult(card) {
     const value = el('b', 'ck-v');
     value.append(el('span', 'ck-ico', view.device.icon), ' ', el('span', 'ck-dev', view.device.name));
     if (view.device.mac) {
-      const mac = el('span', 'ck-mac', `(${view.device.mac})`);
+      // The brackets stay outside the left-to-right run: Chromium mirrors a
+      // closing bracket that ends an isolated run at the end of the line.
+      const mac = el('span', 'ck-mac', view.device.mac);
       mac.dir = 'ltr';
-      value.append(' ', mac);
+      value.append(' (', mac, ')');
     }
     box.append(el('span', 'ck-k', view.device.label), value);
     grid.append(box);
@@ -109,6 +119,13 @@ async function check() {
     button.disabled = false;
     button.textContent = IDLE_LABEL;
   }
+}
+
+// The product mark is decoration: if it cannot be loaded the card reads fine without it.
+const mark = document.querySelector('.ck-mark');
+if (mark) {
+  if (mark.complete && mark.naturalWidth === 0) mark.hidden = true;
+  else mark.addEventListener('error', () => { mark.hidden = true; }, { once: true });
 }
 
 form.addEventListener('submit', (event) => {

@@ -64,11 +64,13 @@ export function describeCard(card) {
   else if (card.status === 'unused') time = 'حسب الباقة';
   else time = 'غير محدود';
 
+  const expires = toText(card.expires_at);
+  // Figures with Latin units and dates read left to right inside the Arabic line.
   const cells = [
-    { label: 'الرصيد المتبقي', value: limited ? `${formatData(card.remaining_mb)} / ${formatData(total)}` : 'غير محدود' },
-    { label: 'المستخدم', value: formatData(card.used_mb) },
-    { label: 'الوقت المتبقي', value: time },
-    { label: 'ينتهي في', value: toText(card.expires_at) || 'عند الاستخدام' },
+    { label: 'الرصيد المتبقي', value: limited ? `${formatData(card.remaining_mb)} / ${formatData(total)}` : 'غير محدود', ltr: limited },
+    { label: 'المستخدم', value: formatData(card.used_mb), ltr: true },
+    { label: 'الوقت المتبقي', value: time, ltr: false },
+    { label: 'ينتهي في', value: expires || 'عند الاستخدام', ltr: Boolean(expires) },
   ];
 
   const mac = toText(card.device_mac);
