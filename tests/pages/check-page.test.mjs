@@ -214,4 +214,29 @@ test('the page asks nothing of any other origin and reads without its web font',
   assert.ok(font.width > 300, 'the card is laid out with the fallback fonts');
   await screenshot(page, 'check-1340-offline');
   await page.context().close();
+
+  const dark = await newPage(browser, { width: 390, height: 844, colorScheme: 'dark' });
+  await dark.goto(`${service.url}/check/?code=${CODES.online}`);
+  await dark.waitForSelector('#ckResult:not([hidden])');
+  await screenshot(dark, 'check-390-dark-active-online');
+  await dark.context().close();
+});
+
+test('the stand-in lookup is public, forgiving of spacing, and lets time run out', async () => {
+  await reset();
+  const ask = async (code, headers = {}) => {
+    const res = await fetch(`${service.url}${ROUTE}?code=${encodeURIComponent(code)}`, { headers });
+    return { status: res.status, body: await res.json() };
+  };
+  const a = await ask(` ${CODES.offline.slice(0, 4)}-${CODES.offline.slice(4)} `, { authorization: 'Bearer not-a-token' });
+  assert.equal(a.status, 200);
+  assert.deepEqual([a.body.found, a.body.status, a.body.remaining_time_sec, a.body.remaining_mb], [true, 'active', 3660, 823.6]);
+  assert.deepEqual((await ask('NO-SUCH-CARD')).body, { ok: true, found: false });
+  const short = await ask('ab');
+  assert.deepEqual([short.status, short.body.ok, short.body.error], [400, false, 'اكتب كود كارت صحيحاً']);
+
+  await service.setClock({ advance: 3661 * 1000 });
+  const later = (await ask(CODES.offline)).body;
+  assert.deepEqual([later.status, later.remaining_time_sec, later.is_online], ['expired', 0, false]);
+  assert.equal((await ask(CODES.online)).body.remaining_time_sec, 90061 - 3661);
 });
