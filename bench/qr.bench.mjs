@@ -5,7 +5,7 @@ import { qrSvg, cardLoginUrl } from '../dist/js/qr.js?v=112';
 
 export const name = 'qr';
 
-const ROUNDS = 5;
+const ROUNDS = 9;
 
 function cardAddresses(n) {
   let seed = 0x5eed;
@@ -20,17 +20,20 @@ function cardAddresses(n) {
   return out;
 }
 
-// Best of several rounds: the least disturbed measure of what the code itself costs.
-async function best(fn, inputs) {
-  let min = Infinity;
-  let bytes = 0;
+// Best of several rounds, the contenders taking turns within each round so that
+// a busy machine slows them alike: the least disturbed measure of each.
+async function race(contenders, inputs) {
+  const best = contenders.map(() => ({ ms: Infinity, bytes: 0 }));
   for (let r = 0; r < ROUNDS; r++) {
-    const t0 = process.hrtime.bigint();
-    bytes = 0;
-    for (const s of inputs) bytes += (await fn(s)).length;
-    min = Math.min(min, Number(process.hrtime.bigint() - t0) / 1e6);
+    for (let c = 0; c < contenders.length; c++) {
+      const t0 = process.hrtime.bigint();
+      let bytes = 0;
+      for (const s of inputs) bytes += (await contenders[c](s)).length;
+      const ms = Number(process.hrtime.bigint() - t0) / 1e6;
+      if (ms < best[c].ms) best[c] = { ms, bytes };
+    }
   }
-  return { ms: min, bytes };
+  return best;
 }
 
 export async function run() {
@@ -40,11 +43,8 @@ export async function run() {
   const theirsDefault = (s) => QRCode.toString(s, { type: 'svg', errorCorrectionLevel: 'L' });
   const theirsSame = (s) => QRCode.toString([{ data: s, mode: 'byte' }],
     { type: 'svg', version: 5, errorCorrectionLevel: 'L', maskPattern: 0 });
-  for (const f of [ours, theirsDefault, theirsSame]) await best(f, urls.slice(0, 100));
-
-  const a = await best(ours, urls);
-  const b = await best(theirsDefault, urls);
-  const c = await best(theirsSame, urls);
+  await race([ours, theirsDefault, theirsSame], urls.slice(0, 100));
+  const [a, b, c] = await race([ours, theirsDefault, theirsSame], urls);
   return [
     { what: 'qrSvg, 1000 card addresses', value: a.ms, unit: 'ms', note: `${(a.ms * 1000 / urls.length).toFixed(1)} µs each, ${Math.round(a.bytes / urls.length)} B of SVG` },
     { what: 'qrcode toString svg (level L, own choice of mask)', value: b.ms, unit: 'ms', against: 'qrSvg', ratio: b.ms / a.ms, note: 'goal ≥ 5×' },

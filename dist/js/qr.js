@@ -115,13 +115,16 @@ function codewords(bytes) {
 
   // Remainder of data · x^26 divided by the generator, computed in place behind the data.
   const rem = out.subarray(DATA_CODEWORDS);
+  const last = EC_CODEWORDS - 1;
   for (let i = 0; i < DATA_CODEWORDS; i++) {
     const factor = out[i] ^ rem[0];
-    rem.copyWithin(0, 1);
-    rem[EC_CODEWORDS - 1] = 0;
-    if (factor !== 0) {
+    if (factor === 0) {
+      for (let j = 0; j < last; j++) rem[j] = rem[j + 1];
+      rem[last] = 0;
+    } else {
       const lf = LOG[factor];
-      for (let j = 0; j < EC_CODEWORDS; j++) rem[j] ^= EXP[GEN_LOG[j] + lf];
+      for (let j = 0; j < last; j++) rem[j] = rem[j + 1] ^ EXP[GEN_LOG[j] + lf];
+      rem[last] = EXP[GEN_LOG[last] + lf];
     }
   }
   return out;
