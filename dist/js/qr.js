@@ -2,6 +2,7 @@
 // 37 × 37 modules, level L, byte mode, mask 0), enough for a card's login address
 // or a menu link. No library and no network; nothing here touches the DOM, and all
 // tables are computed once at import so that an encode is a few thousand table look-ups.
+import { DEFAULT_ORIGIN } from './config.js?v=112';
 
 const SIZE = 37;
 const QUIET = 4;
@@ -11,7 +12,6 @@ const EC_CODEWORDS = 26;
 const MAX_BYTES = 106;
 // Level L with mask 0, BCH-coded and masked with 0x5412.
 const FORMAT_BITS = 0x77c4;
-const DEFAULT_ORIGIN = 'http://127.0.0.1:8787';
 
 // GF(256) over x^8 + x^4 + x^3 + x^2 + 1 with α = 2.
 const EXP = new Uint8Array(512);
@@ -157,6 +157,7 @@ export function qrSvg(text) {
   return drawSvg(text, '');
 }
 
+// Read at call time: the entry document sets the origin before any card is drawn.
 function serviceOrigin() {
   const configured = typeof globalThis.__ZELLAMO_ORIGIN__ === 'string' ? globalThis.__ZELLAMO_ORIGIN__.trim() : '';
   return (configured || DEFAULT_ORIGIN).replace(/\/+$/, '');

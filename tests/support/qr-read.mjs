@@ -67,3 +67,15 @@ export function readWithZbar(png) {
     rmSync(dir, { recursive: true, force: true });
   }
 }
+
+export const hasRsvg = (() => {
+  try { execFileSync('rsvg-convert', ['--version'], { stdio: 'ignore' }); return true; } catch { return false; }
+})();
+
+// Draws the markup itself with librsvg, an SVG renderer that shares nothing with
+// the grid parser above, so a malformed document cannot pass unnoticed.
+// 270 px over the 45-unit view box gives 6 whole pixels per module.
+export function renderWithRsvg(svg) {
+  const png = execFileSync('rsvg-convert', ['-w', '270', '-h', '270', '-b', 'white'], { input: svg, stdio: ['pipe', 'pipe', 'ignore'] });
+  return PNG.sync.read(png);
+}

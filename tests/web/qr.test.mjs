@@ -2,7 +2,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import QRCode from 'qrcode';
 import { qrSvg, cardLoginUrl, cardQrSvg } from '../../dist/js/qr.js?v=112';
-import { svgModules, rasterise, readWithJsQR, readWithZbar, hasZbar } from '../support/qr-read.mjs';
+import { svgModules, rasterise, readWithJsQR, readWithZbar, hasZbar, hasRsvg, renderWithRsvg } from '../support/qr-read.mjs';
 
 const ARABIC_36 = 'ابتثجحخدذرزسشصضطظعغفقكلمنهوي'.padEnd(36, 'ة'); // 36 letters, 72 bytes
 const CARD_URL = 'http://127.0.0.1:8787/hotspot/card.php?c=A1B2C3D4E5F6G7H8J9K0L1M2N3P4Q5R6';
@@ -60,6 +60,19 @@ test('zbarimg reads every encodable text from a PNG', { skip: !hasZbar && 'zbari
     const got = readWithZbar(rasterise(svgModules(qrSvg(text))));
     assert.ok(got, `zbarimg found no code for ${name}`);
     assert.deepEqual(got, Buffer.from(text, 'utf8'), name);
+  }
+});
+
+test('the markup as drawn by an SVG renderer scans', { skip: !hasRsvg && 'rsvg-convert not installed' }, () => {
+  const drawn = [
+    ['card ticket', cardQrSvg('A1B2-C3D4 E5F6'), 'http://127.0.0.1:8787/hotspot/card.php?c=A1B2C3D4E5F6'],
+    ...ENCODABLE.filter((c) => c.bytes).map((c) => [c.name, qrSvg(c.text), c.text]),
+  ];
+  for (const [name, svg, text] of drawn) {
+    const png = renderWithRsvg(svg);
+    assert.equal(png.width, 270, `${name}: drawn at ${png.width} px`);
+    assert.deepEqual(readWithJsQR(png)?.bytes, Buffer.from(text, 'utf8'), `${name} (jsQR)`);
+    if (hasZbar) assert.deepEqual(readWithZbar(png), Buffer.from(text, 'utf8'), `${name} (zbarimg)`);
   }
 });
 
