@@ -20,7 +20,7 @@ class CommandTable {
   public:
     void add(std::string name, CommandHandler handler) { handlers_[std::move(name)] = std::move(handler); }
     bool has(std::string_view name) const { return handlers_.find(name) != handlers_.end(); }
-    // Answers std::nullopt-like failure through Result when the name is unknown.
+    // An unknown name answers the error "أمر غير معروف: {name}".
     Result<Json> dispatch(std::string_view name, const Json& args, HostServices& host) const;
     std::size_t size() const { return handlers_.size(); }
 

@@ -1,0 +1,15 @@
+#include "core/commands.hpp"
+
+#include "core/printer_store.hpp"
+#include "core/window_commands.hpp"
+
+namespace zl {
+
+CommandTable build_command_table() {
+    CommandTable table;
+    add_window_commands(table);
+    add_printer_config_commands(table);
+    return table;
+}
+
+} // namespace zl
