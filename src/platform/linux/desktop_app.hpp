@@ -1,0 +1,65 @@
+#pragma once
+// The desktop application: one frameless, transparent main window over a
+// WebKit web view showing the embedded page, the command bridge, the close
+// rule and the plugins (tray, notifications, updates).
+#include "core/app_context.hpp"
+#include "core/command_table.hpp"
+#include "platform/linux/app.hpp"
+#include "platform/linux/bridge.hpp"
+#include "platform/linux/main_window.hpp"
+
+#include <memory>
+#include <vector>
+
+typedef struct _WebKitWebContext WebKitWebContext;
+typedef struct _GtkWidget GtkWidget;
+typedef struct _WebKitPolicyDecision WebKitPolicyDecision;
+
+namespace zl::gtk {
+
+std::vector<Plugin>& registered_plugins();
+
+class DesktopApp final : public App {
+  public:
+    DesktopApp(const AppContext& context, CommandTable table, HostServices services);
+    ~DesktopApp() override;
+
+    // Creates the window, loads the page, runs the plugins' set-up and the
+    // event loop. Answers the exit code, or the reason the application could
+    // not be built.
+    Result<int> run();
+
+    void show_main_window() override;
+    void hide_main_window() override;
+    bool main_window_in_front() const override;
+    void emit_event(std::string_view name, const Json& payload) override;
+    CloseOutcome request_close() override;
+    void quit(int exit_code) override;
+    HostServices& services() override { return services_; }
+    GtkWindow* window() override;
+    WebKitWebView* web_view() override { return view_; }
+
+    // Internal to the window's signal handlers.
+    std::string start_uri() const;
+    WebKitWebView* automation_view();
+    bool decide_navigation(const char* uri, WebKitPolicyDecision* decision);
+    void after_close(CloseOutcome outcome);
+
+  private:
+    Result<void> build_window();
+
+    const AppContext& context_;
+    CommandTable table_;
+    HostServices services_;
+    Bridge bridge_;
+    WebKitWebContext* web_context_ = nullptr;
+    GtkWidget* window_ = nullptr;
+    WebKitWebView* view_ = nullptr;
+    std::unique_ptr<MainWindow> main_window_;
+    bool automation_ = false;
+    bool automation_view_given_ = false;
+    bool quitting_ = false;
+    int exit_code_ = 0;
+};
+
+} // namespace zl::gtk
