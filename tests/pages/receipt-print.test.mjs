@@ -136,6 +136,22 @@ test('a receipt is drawn only after the fonts it names have loaded', async () =>
   assert.notEqual(widths[0], widths[1]);
 });
 
+test("the application's own Tajawal faces are used as they are, none are added", async () => {
+  const page = await openFixture(browser, server.url);
+  await page.evaluate(() => new Promise((resolve, reject) => {
+    const link = Object.assign(document.createElement('link'), { rel: 'stylesheet', href: '/dist/app.css' });
+    link.onload = resolve;
+    link.onerror = reject;
+    document.head.append(link);
+  }));
+  const fromCss = await page.evaluate(() => [...document.fonts].filter((f) => f.family.replace(/["']/g, '') === 'Tajawal').length);
+  assert.equal(fromCss, 4);
+  await printReceipt(page, sampleReceipt(2));
+  const faces = await page.evaluate(() => [...document.fonts]
+    .filter((f) => f.family.replace(/["']/g, '') === 'Tajawal').map((f) => f.status));
+  assert.deepEqual(faces, ['loaded', 'loaded', 'loaded', 'loaded']);
+});
+
 test('a hostile receipt runs no script and fetches nothing while parsed and drawn', async () => {
   const page = await openFixture(browser, server.url);
   const requests = [];
