@@ -142,6 +142,14 @@ export async function startService({ port = 0, test = true, data, root = join(HE
         case 'drop':
           entry.status = 'dropped';
           return res.socket?.destroy();
+        case 'break-off':
+          // The answer starts, then the connection goes: browsers do not
+          // repeat a request whose answer had begun, as they do for a GET
+          // that got no answer at all.
+          entry.status = 'broken-off';
+          res.writeHead(fault.status || 200, { 'content-type': 'application/json; charset=utf-8', 'content-length': '4096', ...cors });
+          res.write('{"ok":true,');
+          return setTimeout(() => res.socket?.destroy(), 5);
         default:
           break;
       }

@@ -3,7 +3,7 @@
 import { httpError, raw } from './http.js';
 import { revokeTokens, mintToken, accountByLogin } from './accounts.js';
 
-export const FAULT_KINDS = ['status', 'ok-false', 'non-json', 'drop', 'apply-then-drop', 'apply-then-500', 'delay'];
+export const FAULT_KINDS = ['status', 'ok-false', 'non-json', 'drop', 'break-off', 'apply-then-drop', 'apply-then-500', 'delay'];
 
 // A fault names its route as "METHOD /path" or "/path" (any method); the path
 // is a registered pattern (/api/v1/cards/:id) or a concrete path, with or

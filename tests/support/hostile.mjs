@@ -5,8 +5,9 @@
 //
 // Page issues add their routes as files under tests/support/hostile-routes/,
 // each exporting `routes`: a list of hash texts ('cards/stock') or objects
-// { hash, username?, act?: async (page) => {} } where `act` opens the sheets
-// and menus worth sweeping. tests/pages/hostile-sweep.test.mjs runs them all.
+// { hash, username?, query?, prepare?, act? }: `prepare(page)` runs before the
+// app loads (routes, init scripts), `act(page)` after, to open the sheets and
+// menus worth sweeping. tests/pages/hostile-sweep.test.mjs runs them all.
 import { readdirSync } from 'node:fs';
 import { join, dirname } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
@@ -74,7 +75,8 @@ export async function sweepHostile(browser, routes, { username = 'hostile', serv
     });
     try {
       await page.addInitScript(watchInjections);
-      await signIn(page, route.username || username, { hash: route.hash, service });
+      if (route.prepare) await route.prepare(page);
+      await signIn(page, route.username || username, { hash: route.hash, query: route.query, service });
       if (route.act) await route.act(page);
       await page.waitForTimeout(settle);
       const where = `${route.username || username} #${route.hash || ''}${route.source ? ` (${route.source})` : ''}`;

@@ -44,6 +44,7 @@ export async function startService(options = {}) {
     signIn: (page, username, opts) => signIn(page, username, { ...opts, service: helpers }),
     tokenFor: (username) => tokenFor(username, helpers),
     requestLog: (filter) => requestLog(filter, helpers),
+    waitForRequests: (filter, count, opts) => waitForRequests(filter, count, { ...opts, service: helpers }),
     unknownCalls: () => unknownCalls(helpers),
     injectFault: (route, spec) => injectFault(route, spec, helpers),
     clearFaults: () => call(helpers, 'POST', '/__test/faults/clear', {}),
@@ -74,6 +75,12 @@ export function appUrl({ query, hash } = {}, service) {
   return `${svc.url}/index.html${q}${hash ? '#' + String(hash).replace(/^#/, '') : ''}`;
 }
 
+// Resolves once the boot has drawn a screen (sign-in, wizard or shell) into
+// #appRoot. Waiting for network quiet would not do: the shell polls.
+export async function waitForScreen(page, timeout = 10_000) {
+  await page.waitForFunction(() => document.getElementById('appRoot')?.childElementCount > 0, null, { timeout });
+}
+
 // Stores a fresh token of the seed account where state.js reads it
 // (local storage `zl_saas_token`) and opens the app. Answers the token.
 export async function signIn(page, username, { hash, query, service, wait = true } = {}) {
@@ -82,8 +89,19 @@ export async function signIn(page, username, { hash, query, service, wait = true
   await page.goto(svc.url + '/__test/blank');
   await page.evaluate((t) => localStorage.setItem('zl_saas_token', t), token);
   await page.goto(appUrl({ hash, query }, svc));
-  if (wait) await page.waitForLoadState('networkidle');
+  if (wait) await waitForScreen(page);
   return token;
+}
+
+// Polls the request log until `count` entries match the filter (or the
+// time runs out); answers the matching entries.
+export async function waitForRequests(filter, count = 1, { timeout = 5000, service } = {}) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const entries = await requestLog(filter, service);
+    if (entries.length >= count || Date.now() > end) return entries;
+    await new Promise((r) => setTimeout(r, 50));
+  }
 }
 
 // The request log, oldest first. Filter by `method`, `path` (exact or RegExp),
@@ -105,8 +123,11 @@ export async function unknownCalls(service) {
 
 // Fails or delays the next `times` (default 1) calls of a route.
 //   route: "METHOD /path" or "/path"; the path may omit /api/v1 and may be the pattern.
-//   spec.kind: 'status' | 'ok-false' | 'non-json' | 'drop' | 'apply-then-drop' | 'apply-then-500' | 'delay'
+//   spec.kind: 'status' | 'ok-false' | 'non-json' | 'drop' | 'break-off' | 'apply-then-drop' | 'apply-then-500' | 'delay'
+//     drop: no answer at all; break-off: the answer starts, then the connection goes.
 //   spec.status, spec.error, spec.code, spec.body (for 'status'), spec.delay (ms, any kind), spec.times
+// Chromium repeats a GET (not a POST) by itself, several times, when a
+// connection closes with no answer: a page test of a lost GET uses 'break-off'.
 export async function injectFault(route, spec = {}, service) {
   return (await call(pick(service), 'POST', '/__test/fault', { route, ...spec })).fault;
 }

@@ -135,6 +135,9 @@ test('faults for the next N calls of a route, by kind', async () => {
   await injectFault('GET /me', { kind: 'drop' });
   await assert.rejects(me(), 'a dropped connection gives no answer at all');
 
+  await injectFault('GET /me', { kind: 'break-off' });
+  await assert.rejects(me(), 'an answer that breaks off cannot be read');
+
   await injectFault('POST /auth/logout', { kind: 'apply-then-500' });
   assert.equal((await call('/api/v1/auth/logout', { method: 'POST', token })).status, 500);
   assert.equal((await me()).status, 401, 'the write took effect although the answer said 500');
@@ -151,7 +154,7 @@ test('faults for the next N calls of a route, by kind', async () => {
   assert.ok(Date.now() - started >= 140, 'the delayed call waited');
 
   const faulted = (await requestLog({ path: '/api/v1/me' })).filter((e) => e.fault);
-  assert.deepEqual(faulted.map((e) => e.fault), ['status', 'status', 'ok-false', 'non-json', 'status', 'drop', 'delay']);
+  assert.deepEqual(faulted.map((e) => e.fault), ['status', 'status', 'ok-false', 'non-json', 'status', 'drop', 'break-off', 'delay']);
 });
 
 test('the clock moves only when a test moves it', async () => {
