@@ -87,7 +87,7 @@
       el.className = 'zld-toast';
       el.setAttribute('role', 'status');
       el.setAttribute('aria-live', 'polite');
-      document.body.appendChild(el);
+      (document.body || document.documentElement).appendChild(el);
     }
     el.textContent = String(message);
     el.setAttribute('data-tone', tone || 'ok');
