@@ -15,7 +15,9 @@ export const HOSTILE = [
 ];
 
 // A hostile text for a field, marked with the field's name so a finding
-// points at its source.
+// points at its source. A script address keeps its scheme first, where a
+// link would take it.
 export function hostile(field, index = 0) {
-  return `${field}${HOSTILE[index % HOSTILE.length]}`;
+  const payload = HOSTILE[index % HOSTILE.length];
+  return payload.startsWith('javascript:') ? `${payload}//${field}` : `${field}${payload}`;
 }
