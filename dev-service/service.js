@@ -26,7 +26,10 @@ function corsHeaders(req) {
   return {
     'access-control-allow-origin': DESKTOP_ORIGIN,
     'access-control-allow-methods': 'GET, POST, PUT, PATCH, DELETE, OPTIONS',
-    'access-control-allow-headers': 'Authorization, Content-Type',
+    // What the page asks to send, or the two the API client always sends.
+    'access-control-allow-headers': /^[\w-]+(\s*,\s*[\w-]+)*$/.test(req.headers['access-control-request-headers'] || '')
+      ? req.headers['access-control-request-headers']
+      : 'Authorization, Content-Type',
     'access-control-expose-headers': '*',
     'access-control-max-age': '600',
     vary: 'Origin',

@@ -11,6 +11,8 @@ import { once } from 'node:events';
 import { startService, reset, injectFault, requestLog, revoke, setClock, tokenFor, unknownCalls } from '../support/service.mjs';
 import { ROOT } from '../support/browser.mjs';
 import { SEED_PASSWORD } from '../../dev-service/seed/00-accounts.js';
+import { createApp } from '../../dev-service/lib/app.js';
+import { faultMatches, parseFaultRoute } from '../../dev-service/lib/testing.js';
 
 let svc;
 before(async () => { svc = await startService(); });
@@ -109,6 +111,33 @@ test('every seed account the pages need exists with its traits', async () => {
   assert.ok(texts.every((t) => /__zlXss/.test(t) && /[<"'`]/.test(t)), 'every hostile text carries markup and the marker');
 });
 
+test('routes: a literal segment beats a parameter; faults name a route by pattern or path', () => {
+  const app = createApp({ test: false });
+  const byId = () => 'id';
+  const recent = () => 'recent';
+  app.get('/api/v1/cards/:id', byId);
+  app.get('/api/v1/cards/recent', recent);
+  app.post('/api/v1/cards/:id/print', byId);
+  app.get('/__test/only-in-tests', recent);
+  assert.equal(app.match('GET', '/api/v1/cards/recent').route.handler, recent);
+  assert.deepEqual(app.match('GET', '/api/v1/cards/a%20b').params, { id: 'a b' });
+  assert.deepEqual(app.match('GET', '/api/v1/cards/9/print').allowed, ['POST']);
+  assert.equal(app.match('GET', '/api/v1/cards/').route, null);
+  assert.equal(app.match('GET', '/__test/only-in-tests').route, null, 'test routes exist only in test mode');
+  assert.throws(() => app.get('/api/v1/cards/recent', recent), /twice/);
+
+  const fault = (route) => ({ ...parseFaultRoute(route), remaining: 1 });
+  const cases = [
+    ['POST /cards/:id/print', 'POST', '/api/v1/cards/9/print', '/api/v1/cards/:id/print', true],
+    ['/api/v1/cards/9/print', 'POST', '/api/v1/cards/9/print', '/api/v1/cards/:id/print', true],
+    ['GET /cards/:id/print', 'POST', '/api/v1/cards/9/print', '/api/v1/cards/:id/print', false],
+    ['/cards/8/print', 'POST', '/api/v1/cards/9/print', '/api/v1/cards/:id/print', false],
+    ['/hotspot/card.php', 'GET', '/hotspot/card.php', '/hotspot/card.php', true],
+  ];
+  for (const [route, method, path, pattern, hit] of cases) assert.equal(faultMatches(fault(route), method, path, pattern), hit, route);
+  assert.throws(() => parseFaultRoute('cards'), /route must be/);
+});
+
 test('faults for the next N calls of a route, by kind', async () => {
   const token = await tokenFor('cafe');
   const me = () => call('/api/v1/me', { token });
@@ -185,7 +214,7 @@ test('CORS answers the desktop asset scheme only', async () => {
   const pre = (origin) => call('/api/v1/me', { method: 'OPTIONS', headers: { origin, 'access-control-request-method': 'GET', 'access-control-request-headers': 'authorization' } });
   const desktop = await pre('zellamo://app');
   assert.equal(desktop.headers.get('access-control-allow-origin'), 'zellamo://app');
-  assert.match(desktop.headers.get('access-control-allow-headers'), /Authorization/);
+  assert.match(desktop.headers.get('access-control-allow-headers'), /authorization/i);
   const other = await pre('http://evil.example');
   assert.equal(other.headers.get('access-control-allow-origin'), null);
   const plain = await call('/api/v1/me', { headers: { origin: 'zellamo://app' } });
