@@ -149,6 +149,7 @@ test('submitMutation: only a failure of the request itself can be uncertain', as
     ['500 with uncertain', httpError('السيرفر وقع', 500), true, `السيرفر وقع ${refreshWarning}`],
     ['no answer with uncertain', httpError('حدث خطأ في الاتصال', undefined), true, `حدث خطأ في الاتصال ${refreshWarning}`],
     ['no answer, no message', httpError('', undefined), true, `العملية ما اتأكدتش ${refreshWarning}`],
+    ['aborted', new DOMException('signal is aborted without reason', 'AbortError'), true, `العملية ما اتأكدتش ${refreshWarning}`],
     ['409 refused', httpError('الطلب اتقفل خلاص', 409), true, 'same'],
     ['500 without uncertain', httpError('السيرفر وقع', 500), false, 'same'],
   ];

@@ -134,9 +134,12 @@ export async function copyPlace(value, label = 'اتنسخ') {
 // ---------------------------------------------------------------------------------------
 // Cancellable loader
 
+// The browser's own abort and time-out messages are English and say nothing to the user.
+const QUIET_NAMES = new Set(['AbortError', 'TimeoutError']);
 const failureText = (err, fallback) => {
   if (typeof err === 'string' && err) return err;
-  return err && typeof err.message === 'string' && err.message ? err.message : fallback;
+  if (!err || QUIET_NAMES.has(err.name)) return fallback;
+  return typeof err.message === 'string' && err.message ? err.message : fallback;
 };
 
 // One request at a time per loader: a new load aborts the one in flight, and an answer of
