@@ -247,7 +247,8 @@ export function mountShell2(appRoot, services = {}) {
     const nav = regions.side.querySelector('.n-nav');
     const on = nav && nav.querySelector('.n-nav-b.n-on');
     if (nav) {
-      nav.style.setProperty('--n-ind-y', on ? `${on.offsetTop}px` : '0px');
+      const top = on ? on.getBoundingClientRect().top - nav.getBoundingClientRect().top : 0;
+      nav.style.setProperty('--n-ind-y', `${Math.round(top)}px`);
       nav.style.setProperty('--n-ind-h', on ? `${on.offsetHeight}px` : '0px');
       nav.classList.toggle('n-has-ind', !!on);
     }
@@ -424,8 +425,13 @@ export function mountShell2(appRoot, services = {}) {
     const hash = formatHash(route.page, route.sub);
     if (location.hash !== hash) {
       const url = location.pathname + location.search + hash;
-      if (push) history.pushState(history.state, '', url);
-      else history.replaceState(history.state, '', url);
+      if (push) {
+        // A new entry keeps the page's history state but not an overlay's mark:
+        // the overlay belongs to the entry it was opened on.
+        const kept = history.state && typeof history.state === 'object' ? { ...history.state } : history.state;
+        if (kept && typeof kept === 'object') delete kept.__zlUi2Sheet;
+        history.pushState(kept, '', url);
+      } else history.replaceState(history.state, '', url);
     }
     writeSession(ROUTE_KEY, formatSavedRoute(route.page, route.sub));
   }

@@ -63,6 +63,22 @@ function panelButtons(sheet, handlers) {
 
 const panelAttrs = (name, arg) => ({ 'data-zl-panel': name, 'data-zl-arg': arg });
 
+// A menu closed by a choice steps history back after its promise has
+// resolved; a route pushed before that step lands would be undone by it.
+export function historySettled(timeout = 250) {
+  const marked = () => !!history.state && typeof history.state === 'object' && Object.hasOwn(history.state, '__zlUi2Sheet');
+  if (!marked()) return Promise.resolve();
+  return new Promise((resolve) => {
+    const done = () => {
+      window.removeEventListener('popstate', done);
+      clearTimeout(timer);
+      resolve();
+    };
+    const timer = setTimeout(done, timeout);
+    window.addEventListener('popstate', done);
+  });
+}
+
 // ---------------------------------------------------------------------------------------------
 // Command palette
 
@@ -90,6 +106,7 @@ export async function openCommandPalette({ ctx = currentCtx(), current = {}, nav
     className: 'n-palette',
   });
   if (!choice) return null;
+  await historySettled();
   if (choice.startsWith('go:')) navigate(choice.slice(3));
   else if (choice === 'router') openRouterStatusSheet({ navigate, trigger });
   else if (choice === 'notifs') shellAction ? shellAction('notifs', trigger) : showUnavailableSheet('الإشعارات', trigger);
