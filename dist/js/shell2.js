@@ -164,7 +164,7 @@ export function mountShell2(appRoot, services = {}) {
   function badgeMarkup(id, ctx) {
     const count = getBadgeCount(id, state, ctx);
     if (count === 0 || count === '' || count === null) return '';
-    const text = count === '!' ? '!' : String(count > 99 ? '99+' : count);
+    const text = String(count);
     return `<span class="n-nav-badge${isUrgentBadge(id, count) ? ' n-urgent' : ''}">${esc(text)}</span>`;
   }
 
