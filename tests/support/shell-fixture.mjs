@@ -20,10 +20,14 @@ export function probe(id, { inPlace = false, guard = false } = {}) {
     host.innerHTML = '<div class="n-probe" data-probe="' + id + '"><h2>probe ' + id + '</h2><p data-probe-sub></p>'
       + '<input name="probe-field" aria-label="probe field"><button type="button" data-n-go="router/names">router names</button>'
       + '<span data-count></span> <span data-m2-sales></span></div>';
-    host.querySelector('[data-probe-sub]').textContent = String(opts.sub);
+    const show = (sub) => {
+      host.querySelector('[data-probe-sub]').textContent = String(sub);
+      host.firstElementChild.dataset.sub = String(sub);
+    };
+    show(opts.sub);
     if (inPlace) opts.setSubHandler((sub) => {
       log.push({ id, event: 'sub', sub });
-      host.querySelector('[data-probe-sub]').textContent = String(sub);
+      show(sub);
     });
     if (guard) opts.setNavigationGuard(() => (window.__zlGuardAnswer ? window.__zlGuardAnswer() : true));
     opts.signal.addEventListener('abort', () => log.push({ id, event: 'abort' }));
