@@ -58,6 +58,15 @@ test('deep links with old names are rewritten; an empty hash restores the last r
     assert.equal(await hash(page), '#cards/prices');
     assert.deepEqual(await mounts(page), ['cards/prices']);
 
+    // Keys in the sub-tab bar, right to left: ArrowLeft is the next tab; moving selects and wraps.
+    await page.locator('#nPageHead [data-n-tab="prices"]').focus();
+    for (const [key, sub] of [['ArrowLeft', 'design'], ['End', 'store'], ['ArrowLeft', 'stock'], ['ArrowRight', 'store'], ['Home', 'stock']]) {
+      await page.keyboard.press(key);
+      await waitHash(page, `#cards/${sub}`);
+      assert.equal(await page.evaluate(() => document.activeElement?.dataset.nTab), sub, key);
+      assert.equal(await page.locator(`#nPageHead [data-n-tab="${sub}"]`).getAttribute('aria-selected'), 'true');
+    }
+
     // Letter case and "/" after "#" from the address bar.
     await page.evaluate(() => { location.hash = '#/ROUTER/Names'; });
     await probe(page, 'router');
