@@ -573,18 +573,34 @@ export async function renderReceipt(html, { paperMm = 80, win = globalThis } = {
   return { canvas, ctx, layout, blocks };
 }
 
+// The canvas as a PNG data address, keeping only its base64 part. Asked for before the pixels
+// are read, so the browser can encode it while the ESC/POS bytes are built; it also costs
+// less than toDataURL.
+function canvasPngBase64(canvas, win) {
+  return new Promise((resolve, reject) => {
+    canvas.toBlob((blob) => {
+      if (!blob) {
+        reject(new Error('PNG export failed'));
+        return;
+      }
+      const reader = new win.FileReader();
+      reader.onload = () => {
+        const url = String(reader.result);
+        resolve(url.slice(url.indexOf(',') + 1));
+      };
+      reader.onerror = () => reject(reader.error || new Error('PNG export failed'));
+      reader.readAsDataURL(blob);
+    }, 'image/png');
+  });
+}
+
 // Both encodings of one receipt, as `print_thermal_job` takes them.
 export async function receiptPrintJob(html, config = {}, win = globalThis) {
   const paperMm = Number(config?.paper_mm) || 80;
   const { canvas, ctx, layout } = await renderReceipt(html, { paperMm, win });
   const { width, height } = layout;
+  const png = canvasPngBase64(canvas, win);
   const pixels = ctx.getImageData(0, 0, width, height).data;
   const escpos = encodeRaster(pixels, width, height, jobOptions(config));
-  const png = canvas.toDataURL('image/png');
-  return {
-    escpos_base64: bytesToBase64(escpos),
-    png_base64: png.slice(png.indexOf(',') + 1),
-    width,
-    height,
-  };
+  return { escpos_base64: bytesToBase64(escpos), png_base64: await png, width, height };
 }
