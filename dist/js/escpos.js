@@ -66,14 +66,23 @@ export function encodeRaster(rgba, width, height, { cut = true, drawer = false }
   out[o++] = height >> 8;
 
   // Leftmost pixel in the most significant bit; dots past the width stay 0 (white).
+  // Most of a receipt is paper: eight opaque white pixels at once skip the arithmetic.
   const limit = RASTER_THRESHOLD * 1000;
+  const words = ArrayBuffer.isView(rgba) && rgba.byteOffset % 4 === 0
+    ? new Uint32Array(rgba.buffer, rgba.byteOffset, width * height) : null;
   for (let y = 0; y < height; y++) {
-    let p = y * width * 4;
+    let i = y * width;
     for (let x0 = 0; x0 < width; x0 += 8) {
       const n = width - x0 < 8 ? width - x0 : 8;
       let byte = 0;
-      for (let i = 0; i < n; i++, p += 4) {
-        if (299 * rgba[p] + 587 * rgba[p + 1] + 114 * rgba[p + 2] < limit) byte |= 0x80 >> i;
+      if (words !== null && n === 8 && (words[i] & words[i + 1] & words[i + 2] & words[i + 3]
+        & words[i + 4] & words[i + 5] & words[i + 6] & words[i + 7]) === -1) {
+        i += 8;
+      } else {
+        for (let b = 0; b < n; b++, i++) {
+          const p = i * 4;
+          if (299 * rgba[p] + 587 * rgba[p + 1] + 114 * rgba[p + 2] < limit) byte |= 0x80 >> b;
+        }
       }
       out[o++] = byte;
     }

@@ -93,6 +93,40 @@ test('luminance 175 prints white, anything below prints black, alpha is ignored'
   }
 });
 
+test('the same bytes whatever array holds the pixels', () => {
+  // A straightforward reading of the rule, pixel by pixel, as the reference.
+  const reference = (px, w, h) => {
+    const bpr = Math.ceil(w / 8);
+    const data = new Array(bpr * h).fill(0);
+    for (let y = 0; y < h; y++) {
+      for (let x = 0; x < w; x++) {
+        const p = (y * w + x) * 4;
+        if (0.299 * px[p] + 0.587 * px[p + 1] + 0.114 * px[p + 2] < 174.99999) data[y * bpr + (x >> 3)] |= 0x80 >> (x & 7);
+      }
+    }
+    return data;
+  };
+  const w = 37;
+  const h = 9;
+  const values = [[255, 255, 255, 255], [255, 255, 255, 0], [175, 175, 175, 255], [174, 180, 151, 255], [0, 0, 0, 255], [254, 255, 255, 255]];
+  const plain = [];
+  for (let i = 0; i < w * h; i++) plain.push(...values[(i * 7 + (i >> 3)) % 5 === 0 ? (i % values.length) : 0]);
+  const unalignedBuffer = new ArrayBuffer(plain.length + 1);
+  const unaligned = new Uint8Array(unalignedBuffer, 1);
+  unaligned.set(plain);
+  const holders = {
+    Uint8Array: Uint8Array.from(plain),
+    Uint8ClampedArray: Uint8ClampedArray.from(plain),
+    Array: plain,
+    'unaligned view': unaligned,
+  };
+  const want = reference(plain, w, h);
+  assert.ok(want.some((b) => b !== 0) && want.some((b) => b === 0), 'the sample has ink and paper');
+  for (const [name, px] of Object.entries(holders)) {
+    assert.deepEqual([...encodeRaster(px, w, h).subarray(13, 13 + want.length)], want, name);
+  }
+});
+
 test('cut unless switched off exactly, drawer pulse only when asked for exactly', () => {
   const FEED = [...CMD_FEED];
   const CUT = [...CMD_CUT];
