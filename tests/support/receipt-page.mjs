@@ -66,7 +66,6 @@ export function keepPng(req, name) {
 export async function inRasterizer(page, fn, arg) {
   return page.evaluate(async ({ src, arg }) => {
     const mod = await import('/dist/js/receipt-raster.js?v=112');
-    // eslint-disable-next-line no-new-func
     return new Function('mod', 'arg', `return (${src})(mod, arg);`)(mod, arg);
   }, { src: fn.toString(), arg });
 }
