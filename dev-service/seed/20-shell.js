@@ -64,6 +64,13 @@ export function seed(store, { now }) {
   const t = now();
   const ownerIds = (store.accounts || []).filter((a) => !a.is_staff).map((a) => a.id);
 
+  // A staff login whose role the app does not know (the service may add
+  // roles before the app does): the shell must still give it an allowed page.
+  const template = (store.accounts || []).find((a) => a.is_staff);
+  if (template && !store.accounts.some((a) => a.username === 'waiter')) {
+    store.accounts.push({ ...template, id: 27, username: 'waiter', role: 'waiter', staff_role: 'waiter', owner_id: 2, staff_name: 'ويتر الصالة', tokens: [] });
+  }
+
   store.menuOrders = [];
   let orderId = 500;
   for (const [owner, rows] of Object.entries(ORDERS)) {

@@ -45,10 +45,10 @@ test('each account sees exactly its allowed navigation and lands on its home pag
       assert.equal(await page.evaluate(() => location.hash), want.home === 'orders' ? '#orders/live' : `#${want.home}`, `${username}: landing page`);
       assert.equal(await page.locator('.n-side .n-nav-b.n-on').getAttribute('data-n-go'), want.home);
       const bell = await page.locator('.n-topbar [data-n-shell="notifs"]').count();
-      assert.equal(bell, ['cashier', 'reception', 'kitchen', 'housekeeping', 'gaming-cashier'].includes(username) ? 0 : 1, `${username}: bell for owners only`);
+      assert.equal(bell, ['cashier', 'reception', 'kitchen', 'housekeeping', 'gaming-cashier', 'waiter'].includes(username) ? 0 : 1, `${username}: bell for owners only`);
     });
   }
-  for (const username of ['cafe', 'reception', 'kitchen', 'gaming-cashier']) {
+  for (const username of ['cafe', 'reception', 'kitchen', 'gaming-cashier', 'waiter']) {
     await withPage({ width: 390, isMobile: true, hasTouch: true }, async (page) => {
       await svc.signIn(page, username);
       await probeShown(page);
@@ -64,6 +64,7 @@ test('staff deep links to forbidden pages land on an allowed page; kitchen gets 
     ['kitchen', 'money', '#orders/live', 'شاشة المطبخ KDS · Zellamo'],
     ['housekeeping', 'today', '#orders/live', 'الإشراف والصيانة · Zellamo'],
     ['cashier', 'today', '#sell', 'بيع كارت · Zellamo'],
+    ['waiter', 'sell', '#orders/live', 'الطلبات · Zellamo'],
     ['gaming-cashier', 'rooms/history', '#place/history', 'الأجهزة والغرف · Zellamo'],
     ['reception', 'venue', '#place/list', 'الغرف · Zellamo'],
   ];
@@ -81,16 +82,20 @@ test('staff deep links to forbidden pages land on an allowed page; kitchen gets 
 
 test('badges and live status come from the account: orders, devices, cards, router', async () => {
   const cases = [
-    // [account, orders badge, devices badge, cards badge, router badge, live status]
-    ['cafe', '2', '17', '1', null, 'الشبكة شغالة'],
-    ['restaurant', '4', null, '1', null, 'الشبكة شغالة'],
-    ['offline', null, null, '1', '!', 'الراوتر مفصول'],
-    ['norouters', null, null, '1', null, 'الراوتر مش مربوط'],
+    // [account, orders badge, devices badge, router badge, live status]
+    ['cafe', '2', '17', null, 'الشبكة شغالة'],
+    ['restaurant', '4', null, null, 'الشبكة شغالة'],
+    ['offline', null, null, '!', 'الراوتر مفصول'],
+    ['norouters', null, null, null, 'الراوتر مش مربوط'],
   ];
-  for (const [username, orders, devices, cards, router, live] of cases) {
+  for (const [username, orders, devices, router, live] of cases) {
     await withPage({}, async (page) => {
       await svc.signIn(page, username);
       await probeShown(page);
+      // Packages come from other areas' seeds: count the low ones from the account's own answer.
+      const res = await fetch(`${svc.url}/api/v1/me`, { headers: { authorization: `Bearer ${await page.evaluate(() => localStorage.getItem('zl_saas_token'))}` } });
+      const low = (await res.json()).packages.filter((p) => (p.stock ?? 999) < 20).length;
+      const cards = low ? String(low) : null;
       if (orders) await page.locator('.n-side [data-n-go="orders"] .n-nav-badge').waitFor();
       const badge = (id) => page.evaluate((i) => document.querySelector(`.n-side [data-n-go="${i}"] .n-nav-badge`)?.textContent ?? null, id);
       assert.deepEqual([await badge('orders'), await badge('devices'), await badge('cards'), await badge('router')], [orders, devices, cards, router], username);

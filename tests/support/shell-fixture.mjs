@@ -72,4 +72,5 @@ export const NAV_BY_ACCOUNT = {
   kitchen: { side: ['orders'], dock: ['orders'], home: 'orders' },
   housekeeping: { side: ['orders'], dock: ['orders'], home: 'orders' },
   'gaming-cashier': { side: ['sell', 'orders', 'place'], dock: ['sell', 'orders'], home: 'sell' },
+  waiter: { side: ['orders'], dock: ['orders'], home: 'orders' },
 };
