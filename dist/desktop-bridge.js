@@ -23,7 +23,6 @@
 
   // Module addresses are resolved against this script, wherever the page itself lives.
   var SCRIPT_URL = (document.currentScript && document.currentScript.src) || document.baseURI;
-  var RELEASE = '112';
 
   var DEFAULT_PRINTER_CONFIG = Object.freeze({
     mode: 'disabled',
@@ -106,7 +105,7 @@
 
   function loadRasterizer() {
     if (!rasterizer) {
-      rasterizer = import(new URL('js/receipt-raster.js?v=' + RELEASE, SCRIPT_URL).href);
+      rasterizer = import(new URL('js/receipt-raster.js?v=112', SCRIPT_URL).href);
       rasterizer.catch(function () { rasterizer = null; });
     }
     return rasterizer;
