@@ -45,7 +45,8 @@ export function openContextMenu(event, items, { title, subtitle } = {}) {
     .map((it, i) => {
       if (it.divider) return '<hr class="n-cm-sep" role="separator">';
       const tone = ['bad', 'ok', 'ac'].includes(it.tone) ? ` n-t-${it.tone}` : '';
-      return `<button type="button" class="n-cm-i${tone}" role="menuitem" data-n-cm="${i}"${it.disabled ? ' disabled' : ''}>${icon(it.icon || 'open', 18)}<span class="n-cm-l">${esc(it.label)}</span>${it.hint ? `<span class="n-cm-k" dir="auto">${esc(it.hint)}</span>` : ''}</button>`;
+      const name = it.icon || 'open';
+      return `<button type="button" class="n-cm-i${tone}" role="menuitem" data-n-cm="${i}" data-n-icon="${esc(name)}"${it.disabled ? ' disabled' : ''}>${icon(name, 18)}<span class="n-cm-l">${esc(it.label)}</span>${it.hint ? `<span class="n-cm-k" dir="auto">${esc(it.hint)}</span>` : ''}</button>`;
     })
     .join('');
   menu.innerHTML = head + rows;

@@ -419,8 +419,10 @@ function finishClose(item, reason, vel = 0) {
   }
   item.layer.inert = true;
   item.layer.classList.add('n-closing');
+  // Back has already left the entry unless it was given back (a refused Back that was then
+  // confirmed); stepBack checks that the entry is still the current one.
   if (reason === 'navigate') clearMarker(item);
-  else if (reason !== 'navigation' && reason !== 'back') stepBack(item);
+  else if (reason !== 'navigation') stepBack(item);
 
   const removeLayer = () => {
     item.spring.dispose();
