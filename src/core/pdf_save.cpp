@@ -1,0 +1,93 @@
+#include "core/pdf_save.hpp"
+
+#include "core/fill.hpp"
+
+#include "core/file_write.hpp"
+#include "core/trim.hpp"
+
+#include <algorithm>
+#include <system_error>
+
+namespace zl {
+
+namespace {
+
+// Characters Windows refuses in a file name, the two path separators among
+// them; NUL would silently cut the name short at the system call.
+bool forbidden(char c) {
+    constexpr std::string_view set = "\"*/:<>?\\|";
+    return c == '\0' || set.find(c) != std::string_view::npos;
+}
+
+bool ends_with_pdf(std::string_view name) {
+    if (name.size() < 4)
+        return false;
+    auto tail = name.substr(name.size() - 4);
+    return std::ranges::equal(tail, std::string_view(".pdf"), [](char a, char b) {
+        return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
+    });
+}
+
+} // namespace
+
+std::string pdf_file_name(std::string_view filename) {
+    std::string name(filename);
+    std::ranges::replace_if(name, forbidden, '-');
+    if (trim(name).empty())
+        return "zellamo-cards.pdf";
+    if (ends_with_pdf(name))
+        return name;
+    return name + ".pdf";
+}
+
+std::filesystem::path pdf_folder(const Folders& folders, bool to_downloads) {
+    if (to_downloads && !folders.downloads.empty())
+        return folders.downloads;
+    return folders.temp / "zellamo-pdfs";
+}
+
+Result<std::filesystem::path> save_pdf(const Folders& folders, std::string_view filename,
+                                       std::span<const std::uint8_t> bytes, bool to_downloads,
+                                       std::chrono::system_clock::time_point now) {
+    const auto name = pdf_file_name(filename);
+    const bool in_downloads = to_downloads && !folders.downloads.empty();
+    const auto folder = pdf_folder(folders, to_downloads);
+    if (folder.empty() || folder.is_relative())
+        return fail("تعذر تجهيز مجلد الحفظ: no folder to save in");
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec)
+        return fail(fill("تعذر تجهيز مجلد الحفظ: {}", {ec.message()}));
+
+    if (!in_downloads) {
+        auto file = folder / name;
+        if (auto written = write_file(file, bytes, WriteMode::replace); !written)
+            return fail(fill("تعذر حفظ ملف PDF: {}", {written.error()}));
+        return file;
+    }
+
+    // Downloads: the name, then the name stamped with the seconds. Two saves
+    // within one second would meet again on the stamped name, so a counter
+    // follows rather than an overwrite.
+    const auto stem = std::filesystem::path(name).stem().string();
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        std::string candidate = attempt == 0 ? name : stem + "-" + std::to_string(seconds);
+        if (attempt > 1)
+            candidate += "-" + std::to_string(attempt);
+        if (attempt > 0)
+            candidate += ".pdf";
+        auto file = folder / candidate;
+        bool exists = false;
+        auto written = write_file(file, bytes, WriteMode::create_new, &exists);
+        if (written)
+            return file;
+        if (!exists)
+            return fail(fill("تعذر حفظ ملف PDF: {}", {written.error()}));
+    }
+    return fail(
+        fill("تعذر حفظ ملف PDF: {}", {std::make_error_code(std::errc::file_exists).message()}));
+}
+
+} // namespace zl
