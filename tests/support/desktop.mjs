@@ -223,7 +223,7 @@ export async function startDesktop({ dirs = makeUserDirs(), settings, env = {}, 
       if (pid) await waitFor(() => !isAlive(pid), { timeout: 5000, what: 'the host to end' }).catch(() => {
         try { process.kill(pid, 'SIGKILL'); } catch { /* gone */ }
       });
-      rmSync(dirs.root, { recursive: true, force: true });
+      rmSync(dirs.root, { recursive: true, force: true, maxRetries: 5, retryDelay: 100 });
     },
   };
   if (waitForPage) await app.waitForPage();
