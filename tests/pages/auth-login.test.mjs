@@ -115,6 +115,24 @@ test('a good sign-in stores the token and lands where the account belongs', asyn
   }
 });
 
+test('while the account loads after a sign-in the form stays busy and is never sent by the browser itself', async () => {
+  await withPage(async (page) => {
+    const sent = captureLogins(page);
+    await openSignIn(page);
+    await injectFault('GET /me', { kind: 'delay', delay: 4000 });
+    await submit(page, 'cafe', 'zellamo123');
+    await page.waitForFunction(() => localStorage.getItem('zl_saas_token'));
+    const button = page.locator(`${FORM} button[type="submit"]`);
+    assert.equal((await button.innerText()).trim(), 'بنفتح حسابك…');
+    assert.equal(await button.isDisabled(), true);
+    // A press that gets through anyway (Enter, a script) is held back too.
+    await page.evaluate(() => document.querySelector('.n-full-screen form').requestSubmit());
+    await page.locator(SHELL).waitFor();
+    assert.equal(new URL(page.url()).search, '', 'no password in the address');
+    assert.equal(sent.length, 1);
+  });
+});
+
 test('empty or blank fields are refused on the page and nothing is sent', async () => {
   await withPage(async (page) => {
     await openSignIn(page);

@@ -226,14 +226,45 @@ test('a setup answer without a command offers nothing to copy', async () => {
   });
 });
 
-test('staff cannot run the setup of their owner\'s venue', async () => {
-  const res = await fetch(`${svc.url}/api/v1/onboarding/setup`, {
-    method: 'POST',
-    headers: { 'content-type': 'application/json', authorization: `Bearer ${await tokenFor('cashier')}` },
-    body: JSON.stringify({ router_type: 'mikrotik', nas_ip: null, packages: [] }),
-  });
-  assert.equal(res.status, 403);
-  assert.equal((await res.json()).code, 'OWNER_ONLY');
+test('the stand-in\'s setup: owners only, addresses checked, a second run re-registers the same router', async () => {
+  const setup = async (username, body) => {
+    const res = await fetch(`${svc.url}/api/v1/onboarding/setup`, {
+      method: 'POST',
+      headers: { 'content-type': 'application/json', authorization: `Bearer ${await tokenFor(username)}` },
+      body: JSON.stringify(body),
+    });
+    return { status: res.status, ...(await res.json()) };
+  };
+  const refusals = [
+    // [who, body, status, code]
+    ['cashier', { router_type: 'mikrotik', nas_ip: null, packages: [] }, 403, 'OWNER_ONLY'],
+    ['newbie', { router_type: 'cisco', nas_ip: null, packages: [] }, 400, 'BAD_ROUTER_TYPE'],
+    ['newbie', { router_type: 'mikrotik', nas_ip: '10.0.0.256', packages: [] }, 400, 'BAD_NAS_IP'],
+    ['newbie', { router_type: 'mikrotik', nas_ip: '10.0.0.01', packages: [] }, 400, 'BAD_NAS_IP'],
+    ['newbie', { router_type: 'mikrotik', nas_ip: '10.0.0', packages: [] }, 400, 'BAD_NAS_IP'],
+    ['newbie', { router_type: 'mikrotik', nas_ip: 42, packages: [] }, 400, 'BAD_NAS_IP'],
+    ['newbie', { router_type: 'mikrotik', nas_ip: '10.200.1.1', packages: [] }, 409, 'NAS_IP_TAKEN'], // the cafe's router
+    ['newbie', { router_type: 'mikrotik', nas_ip: null, packages: 'all' }, 400, 'BAD_PACKAGES'],
+  ];
+  for (const [who, body, status, code] of refusals) {
+    const answer = await setup(who, body);
+    assert.equal(answer.status, status, `${who} ${JSON.stringify(body)}`);
+    assert.equal(answer.code, code, `${who} ${JSON.stringify(body)}`);
+    assert.match(answer.error, /[\u0600-\u06ff]/, 'an Arabic message');
+  }
+  const newbie = async () => (await store('accounts')).find((a) => a.username === 'newbie');
+  assert.equal((await newbie()).setup_completed, false, 'refusals change nothing');
+
+  const first = await setup('newbie', { router_type: 'mikrotik', nas_ip: null, packages: [] });
+  const second = await setup('newbie', { router_type: 'openwrt', nas_ip: '10.77.0.1', packages: [] });
+  assert.equal(second.router.id, first.router.id, 'the same router');
+  assert.notEqual(second.setup_command, first.setup_command);
+  const routers = (await store('routers')).filter((r) => r.owner_id === 12);
+  assert.deepEqual(routers.map((r) => [r.nasname, r.router_type]), [['10.77.0.1', 'openwrt']]);
+  assert.equal((await newbie()).setup_completed, true);
+  // The first command's script is gone once the setup ran again.
+  const stale = first.setup_command.match(/http:\/\/\S+\.rsc/)[0];
+  assert.equal((await fetch(stale)).status, 404);
 });
 
 test('the hostile owner\'s names are shown as text on the welcome step', async () => {

@@ -110,6 +110,18 @@ function loginMarkup() {
   </main>`;
 }
 
+// Between a successful sign-in and the next screen (the account is loading)
+// the form stays shown as busy and takes no more input.
+function holdSignedIn(form) {
+  form.inert = true;
+  form.setAttribute('aria-busy', 'true');
+  const submit = form.querySelector('button[type="submit"]');
+  if (!submit) return;
+  submit.disabled = true;
+  submit.classList.add('n-busy');
+  submit.innerHTML = `<span class="n-spin" aria-hidden="true"></span><span class="n-btn-l" role="status">${esc(TEXT.signingIn)}</span>`;
+}
+
 export function renderLoginUI2(appRoot, onSuccess) {
   const { container, scope } = mountFullScreen(appRoot);
   container.innerHTML = loginMarkup();
@@ -146,9 +158,13 @@ export function renderLoginUI2(appRoot, onSuccess) {
       if (scope.disposed) return;
       setToken(token);
       scope.dispose();
+      holdSignedIn(form);
       onSuccess?.();
     },
   });
+  // Once the binding is gone the browser would send the form itself, the
+  // password in the address, if it were submitted again.
+  form.addEventListener('submit', (event) => event.preventDefault());
 
   // A keyboard and mouse user starts typing at once; a phone keeps its
   // keyboard down until the field is touched.
