@@ -113,6 +113,13 @@ export function register(app) {
     const price = number(body.price);
     if (!Number.isFinite(price) || price < 0 || price > MAX_PRICE) throw httpError(400, 'اكتب سعر صالح للباقة', 'BAD_PRICE');
 
+    // A repeated request (the same request id) answers the package it made the first time:
+    // a browser may send a write again by itself when its connection broke off.
+    const requestId = typeof body.request_id === 'string' ? body.request_id.trim().slice(0, 80) : '';
+    const made = requestId ? (store.packageRequests || []).find((r) => r.owner_id === owner.id && r.request_id === requestId) : null;
+    const earlier = made && owned(store.packages, owner).find((p) => p.srvid === made.srvid);
+    if (earlier) return { package: { ...strip(earlier), stock: stockBySrvid(store, owner.id).get(earlier.srvid) || 0 }, duplicate: true };
+
     const srvid = (store.packages || []).reduce((m, p) => Math.max(m, p.srvid), 100) + 1;
     const pkg = {
       srvid, owner_id: owner.id, name, price: Math.round(price * 100) / 100, limit_type: body.limit_type,
@@ -120,6 +127,7 @@ export function register(app) {
       quota_mb: rule.quota ? Math.round(quota) : 0, down_mbps: down, up_mbps: up,
     };
     (store.packages ||= []).push(pkg);
+    if (requestId) (store.packageRequests ||= []).push({ owner_id: owner.id, request_id: requestId, srvid });
     return { package: { ...strip(pkg), stock: 0 } };
   });
 

@@ -73,6 +73,14 @@ test('POST /packages: refusals name the problem; a new package starts at stock 0
   const ids = svc.store.packages.map((p) => p.srvid);
   assert.equal(new Set(ids).size, ids.length, 'ids stay unique');
   assert.equal((await me('restaurant')).packages.some((p) => p.name === 'باقة المسا'), false);
+
+  // The same request id answers the first package; another account's id is its own.
+  const first = await call('cafe', 'POST', '/packages', { ...good, request_id: 'pkg-1' });
+  const again = await call('cafe', 'POST', '/packages', { ...good, name: 'تاني', request_id: 'pkg-1' });
+  assert.deepEqual([again.data.duplicate, again.data.package.srvid, again.data.package.name], [true, first.data.package.srvid, 'باقة المسا']);
+  const other = await call('restaurant', 'POST', '/packages', { ...good, request_id: 'pkg-1' });
+  assert.notEqual(other.data.package.srvid, first.data.package.srvid);
+  assert.equal((await me('cafe')).packages.length, 6);
 });
 
 test('PUT /me/default-speed changes every package only when asked', async () => {
