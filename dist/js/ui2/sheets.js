@@ -68,7 +68,8 @@ function installGlobal() {
 }
 
 function inertOne(node) {
-  if (node === host || node.id === 'toast' || SKIP_TAGS.has(node.tagName) || node.classList?.contains('n-tip') || inerted.has(node)) return;
+  // The tooltip and the right-click menu float above everything and must stay usable.
+  if (node === host || node.id === 'toast' || SKIP_TAGS.has(node.tagName) || node.classList?.contains('n-tip') || node.classList?.contains('n-cm') || inerted.has(node)) return;
   inerted.set(node, { inert: node.inert, hidden: node.getAttribute('aria-hidden') });
   node.inert = true;
   node.setAttribute('aria-hidden', 'true');
