@@ -1,7 +1,7 @@
 #pragma once
 // Writing a whole file of bytes into a folder the host does not own alone
 // (the temporary folder is shared with every other user on this system).
-// Neither mode ever follows a symbolic link planted at the file's name.
+// Neither mode ever writes through a symbolic link planted at the file's name.
 #include "core/result.hpp"
 
 #include <cstdint>
@@ -11,11 +11,11 @@
 namespace zl {
 
 enum class WriteMode {
-    replace,    // an existing file of that name is overwritten
-    create_new, // an existing file of that name is an error (EEXIST), never touched
+    replace,    // the file takes the place of whatever had that name (a link included)
+    create_new, // an existing entry of that name is an error (EEXIST), never touched
 };
 
-// The error is the system's reason. A file left half-written is removed.
+// The error is the system's reason; no half-written file is left behind.
 // `exists` is set when create_new found the name taken.
 Result<void> write_file(const std::filesystem::path& file, std::span<const std::uint8_t> bytes,
                         WriteMode mode, bool* exists = nullptr);
