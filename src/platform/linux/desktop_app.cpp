@@ -44,7 +44,15 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
         webkit_policy_decision_ignore(decision);
         return TRUE;
     }
-    return app->decide_navigation(uri, decision) ? TRUE : FALSE;
+    return app->decide_navigation(action, uri, decision) ? TRUE : FALSE;
+}
+
+// The policy API cannot tell a frame from the main frame; the main resource
+// of a load can, and it starts before anything of the document arrives.
+void on_resource_load_started(WebKitWebView* view, WebKitWebResource* resource,
+                              WebKitURIRequest* request, gpointer app_ptr) {
+    if (webkit_web_view_get_main_resource(view) != resource) return;
+    static_cast<DesktopApp*>(app_ptr)->hold_main_frame(webkit_uri_request_get_uri(request));
 }
 
 gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*,
@@ -128,21 +136,29 @@ WebKitWebView* DesktopApp::automation_view() {
     return view_;
 }
 
-bool DesktopApp::decide_navigation(const char* uri, WebKitPolicyDecision* decision) {
-    // The page's own documents, and the frames it makes of its own data.
-    if (is_app_page(uri, context_.config) ||
-        starts_with_any(uri, {"about:blank", "about:srcdoc", "blob:zellamo://app/"})) {
-        webkit_policy_decision_use(decision);
-        return true;
-    }
-    // Any other address: the content security policy has already checked
-    // frames; the main frame never leaves the application.
-    const char* shown = webkit_web_view_get_uri(view_);
-    const bool main_frame_leaving = shown == nullptr || !is_app_page(shown, context_.config) ||
-                                    webkit_web_view_is_loading(view_) == FALSE;
-    (void)main_frame_leaving;
+bool DesktopApp::decide_navigation(WebKitNavigationAction* action, const char* uri,
+                                   WebKitPolicyDecision* decision) {
+    // Frames are governed by the content security policy, which WebKit checks
+    // before this point; the main frame is held on its own page by
+    // hold_main_frame once its load shows which frame it is.
+    leaving_by_user_.clear();
+    if (!is_app_page(uri, context_.config) &&
+        webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
+        webkit_navigation_action_is_user_gesture(action))
+        leaving_by_user_ = uri;
     webkit_policy_decision_use(decision);
     return true;
+}
+
+void DesktopApp::hold_main_frame(const char* uri) {
+    if (uri == nullptr || is_app_page(uri, context_.config)) return;
+    // The main frame never leaves the application: the load stops and the
+    // page stays as it was; a link the user followed opens in the browser.
+    const bool followed_link = leaving_by_user_ == uri;
+    const std::string target = uri;
+    webkit_web_view_stop_loading(view_);
+    if (followed_link) open_outside(target.c_str());
+    leaving_by_user_.clear();
 }
 
 GtkWindow* DesktopApp::window() { return GTK_WINDOW(window_); }
@@ -180,6 +196,7 @@ Result<void> DesktopApp::build_window() {
     const GdkRGBA transparent{0, 0, 0, 0};
     webkit_web_view_set_background_color(view_, &transparent);
     g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
+    g_signal_connect(view_, "resource-load-started", G_CALLBACK(on_resource_load_started), this);
     g_signal_connect(view_, "context-menu", G_CALLBACK(on_context_menu), this);
     g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
     g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);

@@ -14,6 +14,7 @@
 typedef struct _WebKitWebContext WebKitWebContext;
 typedef struct _GtkWidget GtkWidget;
 typedef struct _WebKitPolicyDecision WebKitPolicyDecision;
+typedef struct _WebKitNavigationAction WebKitNavigationAction;
 
 namespace zl::gtk {
 
@@ -42,7 +43,9 @@ class DesktopApp final : public App {
     // Internal to the window's signal handlers.
     std::string start_uri() const;
     WebKitWebView* automation_view();
-    bool decide_navigation(const char* uri, WebKitPolicyDecision* decision);
+    bool decide_navigation(WebKitNavigationAction* action, const char* uri,
+                           WebKitPolicyDecision* decision);
+    void hold_main_frame(const char* uri);
     void after_close(CloseOutcome outcome);
 
   private:
@@ -58,6 +61,7 @@ class DesktopApp final : public App {
     std::unique_ptr<MainWindow> main_window_;
     bool automation_ = false;
     bool automation_view_given_ = false;
+    std::string leaving_by_user_;
     bool quitting_ = false;
     int exit_code_ = 0;
 };
