@@ -408,43 +408,52 @@ test('custom selects open a menu, fire native input and change, and search from 
 test('a phone sheet follows the finger: a flick closes it, a short slow drag springs back', async () => {
   const page = await kit.open({ width: 390, height: 800, reducedMotion: 'no-preference' });
   await page.evaluate(`(${OPEN})('a', { body: '<p style="height:300px">محتوى</p>' })`);
-  await page.waitForFunction(() => {
-    const t = getComputedStyle(document.querySelector('.n-sheet')).transform;
-    return t === 'none' || /matrix\(1, 0, 0, 1, 0, 0\)/.test(t);
-  });
-  const box = await page.evaluate(() => {
-    const r = document.querySelector('.n-ph-d').getBoundingClientRect();
-    return { x: r.x + r.width / 2, y: r.y + r.height / 2 };
-  });
-  // Slow short drag: back to rest, still open.
-  await page.mouse.move(box.x, box.y);
-  await page.mouse.down();
-  for (let i = 1; i <= 5; i++) {
-    await page.mouse.move(box.x, box.y + i * 8);
-    await page.waitForTimeout(40);
-  }
-  const mid = await page.evaluate(() => new DOMMatrix(getComputedStyle(document.querySelector('.n-sheet')).transform).m42);
-  assert.ok(mid > 20, `follows the pointer (${mid})`);
-  await page.waitForTimeout(120);
-  await page.mouse.up();
-  await page.waitForFunction(() => Math.abs(new DOMMatrix(getComputedStyle(document.querySelector('.n-sheet')).transform).m42) < 0.5);
+  const offset = () => page.evaluate(() => new DOMMatrix(getComputedStyle(document.querySelector('.n-sheet')).transform).m42);
+  await page.waitForFunction(() => new DOMMatrix(getComputedStyle(document.querySelector('.n-sheet')).transform).m42 === 0);
+  // Pointer events are dispatched from inside the page so that their time stamps, and with
+  // them the release velocity, do not depend on how busy the machine is.
+  const drag = (steps, { holdMs = 0, release = true } = {}) =>
+    page.evaluate(
+      async ([moves, hold, up]) => {
+        const head = document.querySelector('.n-ph-d');
+        const r = head.getBoundingClientRect();
+        const x = r.x + r.width / 2;
+        const y = r.y + r.height / 2;
+        const spin = (ms) => {
+          const t = performance.now();
+          while (performance.now() - t < ms);
+        };
+        const ev = (type, dy) => new PointerEvent(type, { clientX: x, clientY: y + dy, pointerId: 7, isPrimary: true, button: 0, bubbles: true, pointerType: 'touch' });
+        head.dispatchEvent(ev('pointerdown', 0));
+        let last = 0;
+        for (const dy of moves) {
+          spin(2);
+          window.dispatchEvent(ev('pointermove', dy));
+          last = dy;
+        }
+        const during = new DOMMatrix(getComputedStyle(document.querySelector('.n-sheet')).transform).m42;
+        if (hold) await new Promise((res) => setTimeout(res, hold));
+        if (up) window.dispatchEvent(ev('pointerup', last));
+        return during;
+      },
+      [steps, holdMs, release],
+    );
+
+  // Movements under 6 px do nothing.
+  assert.equal(await drag([2, 4, 5]), 0);
+  // A short drag held still before release springs back and stays open.
+  const during = await drag([10, 20, 30, 40], { holdMs: 150 });
+  assert.ok(during > 30 && during <= 40, `follows the pointer (${during})`);
+  await page.waitForFunction(() => new DOMMatrix(getComputedStyle(document.querySelector('.n-sheet')).transform).m42 === 0);
   assert.equal(await page.evaluate(() => window.reasons.a), undefined);
-
   // Dragging up past the open position is damped.
-  await page.mouse.move(box.x, box.y);
-  await page.mouse.down();
-  await page.mouse.move(box.x, box.y - 100, { steps: 4 });
-  const up = await page.evaluate(() => new DOMMatrix(getComputedStyle(document.querySelector('.n-sheet')).transform).m42);
+  const up = await drag([-20, -60, -100], { release: false });
   assert.ok(up < 0 && up > -60, `rubber band (${up})`);
-  await page.mouse.up();
-
-  // A quick flick down closes with reason "drag".
-  await page.waitForTimeout(400);
-  await page.mouse.move(box.x, box.y);
-  await page.mouse.down();
-  await page.mouse.move(box.x, box.y + 60, { steps: 3 });
-  await page.mouse.move(box.x, box.y + 140, { steps: 3 });
-  await page.mouse.up();
+  await page.evaluate(() => window.dispatchEvent(new PointerEvent('pointerup', { pointerId: 7, isPrimary: true, bubbles: true })));
+  await page.waitForFunction(() => new DOMMatrix(getComputedStyle(document.querySelector('.n-sheet')).transform).m42 === 0);
+  assert.equal(await offset(), 0);
+  // A quick flick of 60 px, far less than half the sheet, closes it with reason "drag".
+  await drag([10, 25, 40, 60]);
   await page.waitForFunction(() => window.reasons.a === 'drag');
   await page.waitForFunction(() => !document.querySelector('.n-ov'));
   assert.deepEqual(page.errors, []);
