@@ -31,8 +31,11 @@ export function register(app) {
   });
 
   app.get('/api/v1/cards/recent', ({ account, store }) => {
-    const items = owned(store.cardSales, ownerOf(store, account)).map(strip)
-      .sort((a, b) => String(b.time).localeCompare(String(a.time)));
+    // A cashier sees only their own sales; a voided sale is no sale.
+    const items = owned(store.cardSales, ownerOf(store, account))
+      .filter((s) => s.state !== 'voided' && (!account.is_staff || s.account_id === account.id))
+      .map(({ owner_id, account_id, at, state, card_id, ...rest }) => rest)
+      .sort((a, b) => String(b.time).localeCompare(String(a.time)) || Number(b.id) - Number(a.id));
     return { items };
   });
 
