@@ -182,6 +182,7 @@
     '.zld-modal{width:min(560px,100%);max-height:calc(100vh - 48px);overflow:auto;border-radius:22px;',
     'background:var(--zl-surface,#fff);color:var(--zl-text,#171b26);font:500 14px/1.55 ' + FONT + ';',
     'box-shadow:var(--n-sh3,0 28px 70px -18px rgba(17,24,39,.38));text-align:right}',
+    '.zld-modal:focus{outline:none}',
     '.zld-mh{display:flex;align-items:flex-start;gap:12px;padding:20px 22px 12px}',
     '.zld-mh h2{margin:0;font:800 18px/1.35 ' + FONT + '}',
     '.zld-mh p{margin:2px 0 0;color:var(--zl-muted,#5f6678);font-size:12.5px;direction:ltr;text-align:right}',
