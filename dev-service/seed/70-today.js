@@ -14,6 +14,17 @@ export const HISTORY = {
 
 export function seed(store) {
   store.salesHistory = JSON.parse(JSON.stringify(HISTORY));
+  // The owner whose routers are all down still has sessions the service last
+  // saw: the dashboard must not count them as online.
+  const sessions = (store.onlineSessions ||= []);
+  if (!sessions.some((s) => s.owner_id === 10)) {
+    for (let i = 0; i < 2; i++) {
+      sessions.push({
+        id: 39000 + i, owner_id: 10, username: `10${String(51000 + i).padStart(7, '0')}`, device_label: `موبايل ${i + 1}`,
+        device_type: 'mobile', mac: `AA:BB:10:00:00:0${i}`, ip: `10.5.10.${i + 10}`, mb: 20, duration_sec: 600,
+      });
+    }
+  }
 }
 
 export const scenarios = {
