@@ -16,23 +16,20 @@ constexpr std::array<TrayEntry, 8> entries{{
     {"tray_quit", "إنهاء التطبيق"},
 }};
 
-} // namespace
-
-std::span<const TrayEntry> tray_menu() {
-    return entries;
-}
-
 void show_main_window(TrayWindow& w) {
-    if (!w.exists())
-        return;
-    w.unminimize();
-    w.show();
-    w.focus();
+    if (w.exists())
+        w.show();
 }
 
 void hide_main_window(TrayWindow& w) {
     if (w.exists())
         w.hide();
+}
+
+} // namespace
+
+std::span<const TrayEntry> tray_menu() {
+    return entries;
 }
 
 void handle_tray_menu(std::string_view id, TrayWindow& w) {

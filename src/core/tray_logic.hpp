@@ -30,18 +30,14 @@ class TrayWindow {
     virtual bool exists() const = 0;
     // Shown, not minimised and focused; std::nullopt when the state cannot be read.
     virtual std::optional<bool> in_front() const = 0;
-    virtual void unminimize() = 0;
+    // Un-minimise, show and focus, in that order (the same three steps bring the
+    // window back for a second start of the program).
     virtual void show() = 0;
-    virtual void focus() = 0;
     virtual void hide() = 0;
     virtual void emit_event(std::string_view name, const Json& payload) = 0;
     // Ends the program with this code, whatever minimize_to_tray says.
     virtual void quit(int code) = 0;
 };
-
-// Un-minimise, show and focus, in that order; nothing when there is no window.
-void show_main_window(TrayWindow& w);
-void hide_main_window(TrayWindow& w);
 
 // Performs the action of a menu entry; unknown identifiers do nothing.
 void handle_tray_menu(std::string_view id, TrayWindow& w);

@@ -22,9 +22,7 @@ class FakeWindow final : public zl::TrayWindow {
             return std::nullopt;
         return state_ == State::in_front;
     }
-    void unminimize() override { ops.push_back("unminimize"); }
     void show() override { ops.push_back("show"); }
-    void focus() override { ops.push_back("focus"); }
     void hide() override { ops.push_back("hide"); }
     void emit_event(std::string_view name, const Json& payload) override {
         ops.push_back("emit " + std::string(name) + " " + payload.dump());
@@ -38,7 +36,7 @@ class FakeWindow final : public zl::TrayWindow {
 };
 
 using Ops = std::vector<std::string>;
-const Ops shown = {"unminimize", "show", "focus"};
+const Ops shown = {"show"};
 Ops shown_then(const std::string& emit) {
     Ops o = shown;
     o.push_back(emit);
