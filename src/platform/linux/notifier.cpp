@@ -1,6 +1,8 @@
 #include "platform/linux/notifier.hpp"
 
+#include "core/config.hpp"
 #include "platform/linux/app.hpp"
+#include "platform/linux/glib_ptr.hpp"
 
 #include <libnotify/notify.h>
 #include <webkit2/webkit2.h>
@@ -11,19 +13,14 @@
 namespace zl::gtk {
 namespace {
 
-struct GObjectUnref {
-    void operator()(gpointer p) const { g_object_unref(p); }
-};
-struct GErrorFree {
-    void operator()(GError* e) const { g_error_free(e); }
-};
-
-// The page's origin: the embedded assets under our own scheme.
-constexpr const char* page_origin = "zellamo://app/";
+// The page's origin: the embedded assets under our own scheme ("zellamo://app").
+std::string page_address() {
+    return page_origin(build_config()) + "/";
+}
 
 void grant_page_notifications(WebKitWebContext* context) {
     std::unique_ptr<WebKitSecurityOrigin, decltype(&webkit_security_origin_unref)> origin(
-        webkit_security_origin_new_for_uri(page_origin), &webkit_security_origin_unref);
+        webkit_security_origin_new_for_uri(page_address().c_str()), &webkit_security_origin_unref);
     GList* allowed = g_list_append(nullptr, origin.get());
     webkit_web_context_initialize_notification_permissions(context, allowed, nullptr);
     g_list_free(allowed);
@@ -43,6 +40,39 @@ gboolean on_show_notification(WebKitWebView*, WebKitNotification* n, gpointer) {
     return TRUE;
 }
 
+// WebKit answers the page's Notification.requestPermission() with "denied" unless
+// it runs inside a user gesture, even for an origin that is already allowed. The
+// page's permission is decided by the host from the start, so the request
+// answers that decision; "prompt" is reported as "default", as on Windows.
+constexpr const char* request_permission_shim = R"JS((() => {
+  const N = window.Notification;
+  if (typeof N !== 'function' || typeof N.requestPermission !== 'function') return;
+  const ask = N.requestPermission.bind(N);
+  const settle = (p) => (p === 'prompt' || p === 'prompt-with-rationale' ? 'default' : p);
+  Object.defineProperty(N, 'requestPermission', {
+    configurable: true, writable: true,
+    value: function requestPermission(callback) {
+      const known = N.permission;
+      const asked = known === 'granted' || known === 'denied' ? Promise.resolve(known) : ask();
+      return asked.then((p) => {
+        const answer = settle(p);
+        if (typeof callback === 'function') callback(answer);
+        return answer;
+      });
+    },
+  });
+})();)JS";
+
+void install_request_permission_shim(WebKitWebView* view) {
+    const std::string pattern = page_address() + "*";
+    const char* allow[] = {pattern.c_str(), nullptr};
+    WebKitUserScript* script =
+        webkit_user_script_new(request_permission_shim, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+    webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(view), script);
+    webkit_user_script_unref(script);
+}
+
 Result<void> hook_page_notifications(App& app) {
     WebKitWebView* view = app.web_view();
     if (!view)
@@ -55,6 +85,7 @@ Result<void> hook_page_notifications(App& app) {
     grant_page_notifications(context);
     g_signal_connect(view, "permission-request", G_CALLBACK(on_permission_request), nullptr);
     g_signal_connect(view, "show-notification", G_CALLBACK(on_show_notification), nullptr);
+    install_request_permission_shim(view);
     return {};
 }
 
@@ -71,14 +102,12 @@ Result<void> LibnotifyNotifier::notify(std::string_view title, std::string_view 
     if (!notify_is_initted() && !notify_init("Zellamo"))
         return fail("تعذر تشغيل خدمة الإشعارات");
     std::string t(title), b(body);
-    std::unique_ptr<NotifyNotification, GObjectUnref> n(
+    GObjectPtr<NotifyNotification> n(
         notify_notification_new(t.c_str(), b.empty() ? nullptr : b.c_str(), nullptr));
     notify_notification_set_app_name(n.get(), "Zellamo");
-    GError* raw = nullptr;
-    if (!notify_notification_show(n.get(), &raw)) {
-        std::unique_ptr<GError, GErrorFree> err(raw);
-        return fail(std::string("تعذر عرض الإشعار: ") + (err ? err->message : ""));
-    }
+    GErrorOut error;
+    if (!notify_notification_show(n.get(), &error))
+        return fail(std::string("تعذر عرض الإشعار: ") + error.message());
     return {};
 }
 
