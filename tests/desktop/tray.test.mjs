@@ -5,14 +5,15 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, rmSync, writeFileSync } from 'node:fs';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { startDesktop, launchHost, makeUserDirs, waitFor } from '../support/desktop.mjs';
+import { isAlive, launchHost, makeUserDirs, startDesktop, waitFor } from '../support/desktop.mjs';
 import { startBusProcess } from './fake-bus-process.mjs';
 
 const TITLE = 'Zellamo — مدير الشبكة والمكان';
 const MENU = ['فتح لوحة Zellamo', 'بيع كارت سريع', '-', 'إعدادات الطابعة الحرارية', 'التحقق من التحديثات', '-', 'إخفاء في الخلفية', 'إنهاء التطبيق'];
 
 let watcher;
-// One window serves the first three tests, in order; the quit test starts its own.
+// One window serves the first four tests, in order (the last of them restarts
+// it); the quit test starts its own program.
 let app;
 let item;
 before(async () => {
@@ -101,6 +102,19 @@ test('a left click hides the window in front and shows it again; other clicks do
 
   await ask(item, 'activate');
   await waitFor(async () => (await visibility(app)) === 'visible', { what: 'a left click to show the window' });
+});
+
+test('process_restart re-executes the program, which comes up again with its tray', async () => {
+  const pid = app.hostPid();
+  const before = watcher.events.filter((e) => e.registered === item).map((e) => e.sender);
+  // The answer never comes: the page is gone with the old program image.
+  await app.invokeNoWait('process_restart', {}).catch(() => {});
+  const again = await watcher.waitForEvent((e) => e.registered === item && !before.includes(e.sender), {
+    what: 'the restarted program to register its tray item',
+  });
+  assert.ok(again);
+  // Same process, new program image: it did not hand over to a stale instance and end.
+  assert.ok(isAlive(pid));
 });
 
 test('quit ends the program with code 0 even when closing only hides to the tray', async () => {
