@@ -1,7 +1,6 @@
 // The reads the shell makes beside /me: the five-second order poll (menu
 // orders and service requests), recent card sales, branch networks and the
-// venue record behind the venue-unit summary, online sessions and the
-// notification list. Staff read their owner's venue, within their role.
+// venue record behind the venue-unit summary and online sessions. Staff read their owner's venue, within their role.
 import { httpError } from '../lib/http.js';
 import { accountByLogin, ownerOf } from '../lib/accounts.js';
 import { wallClock } from '../seed/20-shell.js';
@@ -63,15 +62,7 @@ export function register(app) {
     return { sessions: all.slice(0, ONLINE_CAP), total: all.length };
   });
 
-  app.get('/api/v1/notifications', ({ account, store }) => {
-    if (account.is_staff) return { items: [], unread_count: 0, prefs: { notify_low_stock: true, notify_card_login: true, low_stock_pct: 80 } };
-    const items = owned(store.notifications, account).map(strip).sort((a, b) => b.id - a.id);
-    return {
-      items,
-      unread_count: items.filter((n) => !n.is_read).length,
-      prefs: { notify_low_stock: true, notify_card_login: true, low_stock_pct: 80, ...(account.notify_prefs || {}) },
-    };
-  });
+  // GET /api/v1/notifications lives with the rest of the notification routes.
 
   // Test surface: a new order or service request arrives for a seed account's venue.
   app.post('/__test/shell/order', ({ body, store, now }) => {

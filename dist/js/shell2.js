@@ -127,6 +127,7 @@ export function mountShell2(appRoot, services = {}) {
   let guardPending = false;
   let notifController = null;
   let poll = null;
+  let alertsStarted = false;
   let disposed = false;
   const drawn = {};
 
@@ -618,7 +619,12 @@ export function mountShell2(appRoot, services = {}) {
         return poll && poll !== entry ? poll.promise : snapshot;
       }
       snapshot = ordersSnapshot(results, snapshot);
-      if (snapshot.orders.length || snapshot.services.length) {
+      // The first poll that read every list starts the alert memory, even
+      // when it found nothing (so the day's first order rings); a poll that
+      // failed before that starts nothing.
+      const answered = !!(results?.orders?.ok && results?.services?.ok);
+      if (answered || alertsStarted) {
+        alertsStarted = true;
         const track = await seams.trackAndAlertOrders();
         if (track && alive()) {
           try {
