@@ -143,7 +143,18 @@ export function validateSpeed(values) {
 // ---------------------------------------------------------------------------------------
 // The list as plain values
 
-const searchKey = (value) => normalizeSearch(latinDigits(value));
+// Names are normalised once each: the list filters on every keystroke.
+const searchKeys = new Map();
+function searchKey(value) {
+  const text = String(value ?? '');
+  let key = searchKeys.get(text);
+  if (key === undefined) {
+    if (searchKeys.size > 5000) searchKeys.clear();
+    key = normalizeSearch(latinDigits(text));
+    searchKeys.set(text, key);
+  }
+  return key;
+}
 
 export function matchPackages(packages, { search = '', filter = 'all' } = {}) {
   const list = Array.isArray(packages) ? packages.filter((p) => p && typeof p === 'object') : [];
@@ -433,6 +444,20 @@ export function openPackageDetails(pkg, { allocate, onUpdated, trigger } = {}) {
 // ---------------------------------------------------------------------------------------
 // Prices list
 
+// A ticket is drawn again only when a field it shows has changed: the figures of the shell
+// redraw the list often, and a venue may have hundreds of packages.
+const ticketCache = new WeakMap();
+const TICKET_FIELDS = ['srvid', 'name', 'price', 'stock', 'limit_type', 'duration_value', 'duration_unit', 'quota_mb', 'down_mbps', 'up_mbps'];
+
+function cachedTicket(pkg) {
+  const sig = TICKET_FIELDS.map((f) => String(pkg[f])).join('\u0000');
+  const hit = ticketCache.get(pkg);
+  if (hit && hit.sig === sig) return hit.html;
+  const html = priceTicket(pkg);
+  ticketCache.set(pkg, { sig, html });
+  return html;
+}
+
 function priceTicket(pkg) {
   const parts = packageParts(pkg);
   const mark = stockMark(pkg);
@@ -453,6 +478,9 @@ export function mountPrices(page, ctx, allocate) {
   const ui = { search: '', filter: 'all', limit: PAGE_SIZE, waiting: false, failure: '' };
   let inFlight = null;
 
+  // Built once: the kit numbers each field it builds, and a new id on every redraw would
+  // make every redraw a change.
+  const searchField = searchInput('q', 'دوّر على باقة بالاسم', '');
   const addButton = (opts = {}) => actionButton('سعر جديد', 'new-package', { variant: 'pri', icon: 'plus', ...opts });
   if (page.actionsHost) page.actionsHost.innerHTML = addButton({ size: 'sm' });
 
@@ -476,7 +504,7 @@ export function mountPrices(page, ctx, allocate) {
     out += speedBar();
     if (ui.waiting && !packages.length && !ui.failure) out += loading({ label: 'بنحمّل الأسعار…' });
     if (packages.length) {
-      out += `<div class="n-pk-tools">${searchInput('q', 'دوّر على باقة بالاسم', ui.search)}${chips([
+      out += `<div class="n-pk-tools">${searchField}${chips([
         { value: 'all', label: 'الكل', count: counts.all },
         { value: 'in', label: 'متاح', count: counts.in },
         { value: 'out', label: 'خلص', count: counts.out },
@@ -489,16 +517,20 @@ export function mountPrices(page, ctx, allocate) {
         : empty('لسه مفيش أسعار', 'ضيف أول باقة عشان تظهر في الكاشير.', { icon: 'tag', action: raw(addButton()) });
     }
     if (shown.length) {
-      out += `<div class="n-tks n-pk-list" data-zl-prices>${shown.slice(0, ui.limit).map(priceTicket).join('')}${addTile()}</div>`;
+      out += `<div class="n-tks n-pk-list" data-zl-prices>${shown.slice(0, ui.limit).map(cachedTicket).join('')}${addTile()}</div>`;
       const rest = shown.length - ui.limit;
       if (rest > 0) out += `<div class="n-pk-more">${actionButton(`اعرض ${formatNumber(Math.min(PAGE_SIZE, rest))} كمان`, 'more', { variant: 'out', wide: true })}</div>`;
     }
     return out;
   }
 
+  let drawn = null;
   function render() {
     if (scope.disposed) return;
-    patch(view, markup());
+    const next = markup();
+    if (next === drawn && view.isConnected) return;
+    drawn = next;
+    patch(view, next);
   }
 
   async function load() {
