@@ -158,6 +158,22 @@ test('first load without packages shows the loading line, then the empty state w
   }, { width: 390, height: 844, isMobile: true, hasTouch: true });
 });
 
+test('the shell loads the bundle data through the card loader, with the partner summary for a partner', async () => {
+  await withPage(browser, async (page) => {
+    await openPrices(svc, page, 'partner');
+    const since = (await svc.requestLog({})).at(-1).seq;
+    const result = await page.evaluate(() => window._zlAppCtx.loadBundles());
+    assert.deepEqual(result, { catalog: '', orders: '', partner: '' });
+    const paths = (await svc.requestLog({ since })).map((e) => e.path).filter((p) => /bundles|partners/.test(p)).sort();
+    assert.deepEqual(paths, ['/api/v1/bundles', '/api/v1/bundles/orders', '/api/v1/partners/summary']);
+    const loaded = await page.evaluate(async () => {
+      const { state } = await import('/js/state.js?v=112');
+      return [state.bundlesLoaded, state.bundleBalance, state.bundles.length, state.partnerSummary?.cycle?.title];
+    });
+    assert.deepEqual(loaded, [true, 1500, 3, 'دورة الشهر الحالي']);
+  });
+});
+
 test('staff never get the prices view', async () => {
   await withPage(browser, async (page) => {
     await svc.signIn(page, 'cashier', { hash: 'cards/prices' });

@@ -275,11 +275,21 @@ test('a new package is made once: a repeated save after an unconfirmed one, and 
     assert.equal(posts[0].body.request_id, posts[1].body.request_id);
     assert.equal(svc.store.packages.length, before + 1);
 
-    // A connection that breaks after the write: Chromium sends the POST again by itself.
+    // A connection that breaks after the write: Chromium sends the POST again by itself when
+    // the connection was a reused one (the copy then finds the package); otherwise the page
+    // warns, and the user's second save finds it.
     top = await openNewPackage(page);
     await top.locator('input[name="name"]').fill('باقة الضهر');
     await svc.injectFault('POST /packages', { kind: 'apply-then-drop' });
     await top.locator('button[data-n-action="save"]').click();
+    await page.waitForFunction((title) => {
+      const open = [...document.querySelectorAll('.n-ov .n-layer:not(.n-closing) .n-sheet')].find((el) => el.querySelector('h2')?.textContent === title);
+      return !open || !!open.querySelector('.n-form-err');
+    }, NEW);
+    if (await top.isVisible()) {
+      assert.match(await formError(top), /راجع آخر تحديث قبل ما تكرر العملية/);
+      await top.locator('button[data-n-action="save"]').click();
+    }
     await sheetGone(page, NEW);
     posts = (await svc.requestLog({ method: 'POST', path: '/api/v1/packages' })).slice(2);
     assert.ok(posts.length >= 1 && posts.every((p) => p.body.request_id === posts[0].body.request_id), 'every copy carries one id');
