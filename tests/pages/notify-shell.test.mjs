@@ -1,0 +1,116 @@
+// Notifications and order alerts in Chromium against the stand-in: a
+// notification injected while the long-poll waits shows at once and a menu
+// order among them makes the shell fetch orders; a new order rings once; the
+// centre's loading error with retry, mark-all-read and a switch that goes back
+// when saving fails.
+import { test, before, after, beforeEach } from 'node:test';
+import assert from 'node:assert/strict';
+import { launchBrowser, newPage } from '../support/browser.mjs';
+import { startService, reset, requestLog, injectFault, waitForRequests } from '../support/service.mjs';
+import { makeShellRoot } from '../support/shell-fixture.mjs';
+
+let browser;
+let svc;
+let fixture;
+before(async () => {
+  fixture = makeShellRoot();
+  browser = await launchBrowser();
+  svc = await startService({ root: fixture.root });
+});
+after(async () => {
+  await browser?.close();
+  await svc?.close();
+  fixture?.remove();
+});
+beforeEach(() => reset());
+
+const post = (path, body) => fetch(svc.url + path, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify(body) }).then((r) => r.json());
+
+// Counts the bell's notes and the order-push events.
+const SPY = () => {
+  window.__notes = 0;
+  window.__pushes = [];
+  const Real = window.AudioContext;
+  window.AudioContext = class extends Real {
+    createOscillator() { window.__notes += 1; return super.createOscillator(); }
+  };
+  window.addEventListener('zl:order-push', (e) => window.__pushes.push(e.detail?.id));
+};
+
+async function withPage(fn) {
+  const page = await newPage(browser, { viewport: { width: 1340, height: 900 } });
+  await page.addInitScript(SPY);
+  try {
+    await fn(page);
+    assert.deepEqual(page.errors.map((e) => e.message), [], 'no script errors on the page');
+  } finally {
+    await page.context().close();
+  }
+}
+
+const toastText = (page) => page.locator('#toast .n-toast-t');
+
+test('a notification injected during the long-poll shows at once and an order among them polls orders', async () => {
+  await withPage(async (page) => {
+    await svc.signIn(page, 'cafe');
+    await waitForRequests({ path: '/api/v1/notifications/wait', account: 'cafe' }, 1, { timeout: 8000 });
+    const ordersBefore = (await requestLog({ path: '/api/v1/menu-orders' })).length;
+    const started = Date.now();
+    await post('/__test/notifications/inject', { username: 'cafe', kind: 'menu_order', title: 'طلب جديد', body: 'ترابيزة 9' });
+    await page.waitForFunction(() => document.querySelector('#toast .n-toast-t')?.textContent === 'طلب جديد: ترابيزة 9', null, { timeout: 4000 });
+    assert.ok(Date.now() - started < 4000);
+    await page.waitForFunction(() => window.__pushes.length === 1);
+    await waitForRequests({ path: '/api/v1/menu-orders' }, ordersBefore + 1, { timeout: 3000 });
+    // Another account's item never reaches this session.
+    await post('/__test/notifications/inject', { username: 'hotel', kind: 'general', title: 'غريب', body: 'مش ليك' });
+    await new Promise((r) => setTimeout(r, 800));
+    assert.notEqual(await toastText(page).textContent(), 'غريب: مش ليك');
+  });
+});
+
+test('a new order found by the shell poll rings once and toasts', async () => {
+  await withPage(async (page) => {
+    await svc.signIn(page, 'cafe');
+    await waitForRequests({ path: '/api/v1/menu-orders', account: 'cafe' }, 1);
+    await new Promise((r) => setTimeout(r, 300));
+    assert.equal(await page.evaluate(() => window.__notes), 0, 'orders waiting at start make no sound');
+    await page.mouse.click(5, 5); // a gesture, so audio may start
+    await post('/__test/shell/order', { username: 'cafe', table_label: 'T7' });
+    await page.waitForFunction(() => document.querySelector('#toast .n-toast-t')?.textContent === '🔔 طلب منيو جديد — T7', null, { timeout: 8000 });
+    const n = (await requestLog({ path: '/api/v1/menu-orders', account: 'cafe' })).length;
+    await waitForRequests({ path: '/api/v1/menu-orders', account: 'cafe' }, n + 1, { timeout: 7000 });
+    await new Promise((r) => setTimeout(r, 300));
+    assert.equal(await page.evaluate(() => window.__notes), 2, 'one menu bell of two notes, not repeated');
+  });
+});
+
+test('centre: a failed load offers retry; mark all read; a switch goes back when saving fails', async () => {
+  await withPage(async (page) => {
+    await svc.signIn(page, 'cafe');
+    await waitForRequests({ path: '/api/v1/notifications/wait', account: 'cafe' }, 1, { timeout: 8000 });
+    await injectFault('GET /notifications', { kind: 'status', status: 500, times: 1 });
+    await page.locator('.n-topbar [data-n-shell="notifs"]').click();
+    const sheet = page.locator('.n-sheet');
+    await sheet.locator('[data-n-action="notifs-retry"]').waitFor();
+    assert.match(await sheet.textContent(), /خطأ تجريبي من الخدمة|معرفناش نحمّل الإشعارات/);
+    await sheet.locator('[data-n-action="notifs-retry"]').click();
+    await sheet.locator('[data-n-notif]').first().waitFor();
+    assert.match(await sheet.textContent(), /طلب جديد من ترابيزة 3/);
+
+    await sheet.locator('[data-n-action="read-all"]').click();
+    await page.waitForFunction(() => document.querySelector('#toast .n-toast-t')?.textContent === 'تم تحديد الكل كمقروء');
+    await sheet.locator('[data-n-action="read-all"]').waitFor({ state: 'detached' });
+    assert.equal(await sheet.locator('.n-tag').count(), 0, 'no row is new any more');
+
+    await injectFault('PUT /notifications/prefs', { kind: 'status', status: 500, error: 'الخدمة مش متاحة' });
+    const low = sheet.locator('[data-n-pref="notify_low_stock"]');
+    assert.equal(await low.getAttribute('aria-checked'), 'true');
+    await low.click();
+    await page.waitForFunction(() => document.querySelector('#toast .n-toast-t')?.textContent === 'الخدمة مش متاحة');
+    assert.equal(await low.getAttribute('aria-checked'), 'true', 'the switch went back');
+    await low.click();
+    await page.waitForFunction(() => document.querySelector('#toast .n-toast-t')?.textContent === 'تم تعطيل الإشعار');
+    assert.equal(await low.getAttribute('aria-checked'), 'false');
+    assert.equal(svc.store.accounts.find((a) => a.username === 'cafe').notify_prefs.notify_low_stock, false);
+  });
+});
