@@ -92,8 +92,8 @@ test('owner with every router offline: cut path, 0 online although the service c
   await withPage(browser, async (page) => {
     await openToday(page, 'offline');
     // The shell's own /online read must not lift the figure either.
-    await svc.waitForRequests({ path: '/api/v1/online' }, 1);
-    await page.waitForTimeout(200);
+    await page.evaluate(() => window._zlAppCtx.loadOnline());
+    assert.equal(await page.evaluate(async () => (await import('./js/state.js?v=112')).state.stats.online_count), 2, 'the service does count sessions');
     const v = await read(page);
     assert.equal(v.net, 'offline');
     assert.equal(v.headline, 'النت واقف عند الراوتر');
@@ -130,24 +130,33 @@ test('a slow older answer never replaces newer numbers', async () => {
 
 test('a late answer of an earlier refresh in the same page is dropped', async () => {
   await withPage(browser, async (page) => {
-    // Refresh 1 fails fast; the retry (refresh 2) is slow with old figures;
-    // a saved price starts refresh 3, which answers at once.
-    await svc.injectFault('GET /sales/summary', { kind: 'status', status: 503, times: 1 });
+    // Refresh 1 fails; the retry (refresh 2) is held back and later answers
+    // with old figures; a saved price starts refresh 3, which answers at once.
+    let calls = 0;
+    let release;
+    const held = new Promise((resolve) => { release = resolve; });
+    await page.route('**/api/v1/sales/summary', async (route) => {
+      calls += 1;
+      if (calls === 1) return route.fulfill({ status: 503, contentType: 'application/json', body: JSON.stringify({ ok: false, error: 'الخدمة مشغولة' }) });
+      if (calls === 2) {
+        await held;
+        return route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify({ ok: true, growth_pct: -42, days: [{ date: '2000-01-01', total: 1 }] }) });
+      }
+      return route.continue();
+    });
     const pkg = svc.store.packages.find((p) => p.owner_id === 1 && p.name === 'أسبوع');
     pkg.price = 0;
     await openToday(page, 'cafe');
-    assert.ok((await read(page)).chartError, 'the chart area says the summary failed');
-    await svc.injectFault('GET /sales/summary', {
-      kind: 'status', status: 200, delay: 2500, times: 1,
-      body: { ok: true, growth_pct: -42, days: [{ date: '2000-01-01', total: 1 }] },
-    });
+    assert.equal((await read(page)).chartError, 'الخدمة مشغولة');
     await page.locator('.n-view [data-n-action="today-retry"]').click();
     await page.locator('.n-view [data-today-chart] .n-loading').waitFor();
     await page.locator('.n-view [data-n-action="today-price"]').click();
     await page.locator('.n-ov .n-sheet input[name="price"]').fill('70');
     await page.locator('.n-ov .n-sheet [data-n-action="save"]').click();
     await page.locator('.n-view [data-today-chart] .n-chart').waitFor();
-    await page.waitForTimeout(2800);
+    assert.equal(calls, 3);
+    release();
+    await page.waitForTimeout(500);
     const v = await read(page);
     assert.equal(v.growth, 'أعلى 15.4% من الشهر اللي فات');
     assert.match(v.chart, /النهارده، 340 ج$/);
@@ -190,4 +199,11 @@ test('each read fails on its own: only the sales summary shows an error, with re
     assert.equal(v.errors, 0);
     assert.equal((await svc.requestLog({ path: '/api/v1/me' })).length >= 2, true, 'the retry also reloads /me');
   });
+});
+
+test('hostile texts stay text on the dashboard', async () => {
+  const { sweepHostile } = await import('../support/hostile.mjs');
+  const { routes } = await import('../support/hostile-routes/today.mjs');
+  const findings = await sweepHostile(browser, routes, { service: svc });
+  assert.deepEqual(findings, []);
 });

@@ -4,7 +4,7 @@
 // over a newer one. The logic above `mount` is pure, so Node tests use it.
 import { api } from '../api.js?v=112';
 import { state } from '../state.js?v=112';
-import { formatDate, formatMoney, formatNumber, patch } from '../ui2/helpers.js?v=112';
+import { formatDate, formatMoney, formatNumber, patch, relativeTime } from '../ui2/helpers.js?v=112';
 import {
   bigValue, button, chart, columns, empty, errorState, iconTile, loading, meter, networkPath, raw, section,
   stockShelf, surface, tag, taskRow, tile, timeline,
@@ -204,6 +204,14 @@ function escapeText(v) {
   return String(v).replace(/[&<>"']/g, (ch) => ({ '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' })[ch]);
 }
 
+// A moment the service sends is shown as time ago; any other text as it is.
+export function seenText(value, now) {
+  const raw = text(value);
+  if (!raw) return '';
+  const shown = relativeTime(raw, now);
+  return shown === '—' ? raw : shown;
+}
+
 const HEADLINES = {
   none: 'فاضل خطوة واحدة والنت يشتغل',
   offline: 'النت واقف عند الراوتر',
@@ -214,7 +222,7 @@ function statusMarkup() {
   const routers = list(state.routers);
   const net = networkState(routers);
   const first = routers[0] || {};
-  const seen = text(first.last_seen);
+  const seen = seenText(first.last_seen);
   const line = net === 'none' ? 'اربط الراوتر وابدأ بيع'
     : net === 'offline' ? (seen ? `آخر مرة رد فيها الراوتر ${seen}` : 'الراوتر مش بيرد دلوقتي')
       : (seen ? `آخر فحص ${seen}` : 'الشبكة متصلة وشغّالة');
