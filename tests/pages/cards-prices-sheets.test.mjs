@@ -107,9 +107,10 @@ test('a refused save keeps the sheet open with the service message and sends not
     assert.equal(await top.locator('button[data-n-action="save"]').isEnabled(), true);
     assert.equal((await svc.requestLog({ method: 'POST', path: '/api/v1/packages' })).length, 1);
 
+    // Nothing was typed: the sheet closes without asking to discard anything.
     await top.locator('.n-ib-close').click();
-    await page.locator('.n-dialog button', { hasText: 'اقفل من غير حفظ' }).click().catch(() => {});
     await sheetGone(page, NEW);
+    assert.equal(await page.locator('.n-dialog').count(), 0);
     await page.locator('.n-view [data-n-action="package"]').first().click();
     await sheet(page, 'ساعة واحدة');
     await page.locator('.n-sheet [data-n-action="edit-price"]').click();
@@ -129,6 +130,11 @@ test('the default speed: applied to every package, or kept for new ones only', a
     assert.match(await page.locator('.n-view .n-row-t').first().textContent(), /السرعة الافتراضية للمكان: سريعة \(10 ميجا\)/);
     await page.click('.n-view [data-n-action="speed"]');
     let top = await sheet(page, SPEED);
+    await top.locator('.n-ib-close').click();
+    await sheetGone(page, SPEED);
+    assert.equal(await page.locator('.n-dialog').count(), 0, 'an untouched sheet closes without asking');
+    await page.click('.n-view [data-n-action="speed"]');
+    top = await sheet(page, SPEED);
     assert.equal(await top.locator('input[name="preset"][value="fast"]').isChecked(), true);
     assert.equal(await top.locator('[data-zl-custom]').isHidden(), true);
     assert.equal(await top.locator('input[name="apply_to_existing"]').isChecked(), true);

@@ -218,6 +218,7 @@ export function openDefaultSpeedSheet(ctx, { trigger, onChange } = {}) {
     box.querySelector('fieldset').disabled = !on;
   };
   sync();
+  sheet.binding.markClean();
   sheet.scope.listen(sheet.form, 'change', (e) => {
     if (e.target?.name === 'preset') sync();
   });
@@ -396,6 +397,8 @@ export function openPackageSheet(ctx, { trigger, onChange } = {}) {
   sheet.scope.listen(form, 'change', applyVisibility);
   applyVisibility();
   redraw();
+  // Hiding the groups the opening rule does not use is not an edit of the user's.
+  sheet.binding.markClean();
   return sheet;
 }
 
