@@ -104,11 +104,44 @@ Result<void> MainWindow::start_dragging() {
     return {};
 }
 
+namespace {
+
+// Desktop tests have no one to answer a print dialog. Only a view driven by
+// WebDriver (which an ordinary start never allows) may print straight into
+// the PDF file named by ZL_TEST_PRINT_TO_PDF instead.
+const char* test_pdf_target(WebKitWebView* view) {
+    if (!webkit_web_view_is_controlled_by_automation(view)) return nullptr;
+    const char* path = g_getenv("ZL_TEST_PRINT_TO_PDF");
+    return path != nullptr && g_path_is_absolute(path) ? path : nullptr;
+}
+
+void print_to_pdf(WebKitWebView* view, const char* path) {
+    GObjectPtr<GtkPrintSettings> settings(gtk_print_settings_new());
+    gtk_print_settings_set_printer(settings.get(), "Print to File");
+    gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+    GCharPtr uri(g_filename_to_uri(path, nullptr, nullptr));
+    gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_URI, uri.get());
+    // The operation lives until WebKit reports the job done (or failed).
+    WebKitPrintOperation* operation = webkit_print_operation_new(view);
+    webkit_print_operation_set_print_settings(operation, settings.get());
+    g_signal_connect(operation, "finished", G_CALLBACK(+[](WebKitPrintOperation* op, gpointer) {
+                         g_object_unref(op);
+                     }),
+                     nullptr);
+    webkit_print_operation_print(operation);
+}
+
+} // namespace
+
 Result<void> MainWindow::print() {
     // The dialog runs its own loop: start it after the command has answered.
     g_idle_add(
         [](gpointer self_ptr) -> gboolean {
             auto* self = static_cast<MainWindow*>(self_ptr);
+            if (const char* pdf = test_pdf_target(self->view_)) {
+                print_to_pdf(self->view_, pdf);
+                return G_SOURCE_REMOVE;
+            }
             GObjectPtr<WebKitPrintOperation> operation(webkit_print_operation_new(self->view_));
             webkit_print_operation_run_dialog(operation.get(), self->window_);
             return G_SOURCE_REMOVE;
