@@ -1,0 +1,95 @@
+// Input to the page inside the real desktop window, through WebDriver: element clicks, typing
+// and a real double click, plus a few reads the bridge tests share. Builds on desktop.mjs.
+import { mkdirSync, writeFileSync, chmodSync } from 'node:fs';
+import { join } from 'node:path';
+import { waitFor } from './desktop.mjs';
+
+const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
+
+export async function findElement(app, css) {
+  const found = await waitFor(async () => {
+    try { return await app.call('POST', '/element', { using: 'css selector', value: css }); } catch { return null; }
+  }, { timeout: 10000, what: `element ${css}` });
+  return found[ELEMENT];
+}
+
+export async function click(app, css) {
+  const id = await findElement(app, css);
+  await app.call('POST', `/element/${id}/click`, {});
+}
+
+export async function type(app, css, text) {
+  const id = await findElement(app, css);
+  await app.call('POST', `/element/${id}/clear`, {});
+  await app.call('POST', `/element/${id}/value`, { text });
+}
+
+// Two presses in a row on the element's centre: the page sees click counts 1 and 2.
+export async function doubleClick(app, css) {
+  const id = await findElement(app, css);
+  await app.call('POST', '/actions', {
+    actions: [{
+      type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' },
+      actions: [
+        { type: 'pointerMove', origin: { [ELEMENT]: id }, x: 0, y: 0 },
+        { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 },
+        { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 },
+      ],
+    }],
+  });
+  await app.call('DELETE', '/actions').catch(() => {});
+}
+
+// The shell's wide top bar, as the bridge looks for it, standing in for a signed-in screen.
+export async function addTopBar(app) {
+  await app.exec(`
+    document.body.insertAdjacentHTML('beforeend',
+      '<div class="n-topbar" id="zlTestBar" style="position:fixed;top:0;left:0;right:0;height:56px;display:flex;align-items:center;gap:8px;padding:0 16px;z-index:2147483001;background:#fff">'
+      + '<span id="zlTestGap" style="display:inline-block;width:160px;height:32px"></span>'
+      + '<div class="n-bar-e"><button type="button" class="n-help-b" id="zlTestHelp">اشرحلي الصفحة</button></div></div>');
+    return true;`);
+  await waitFor(() => app.exec('return !!document.querySelector("#zlTestBar #zld-win-ctrls")'), { what: 'the bridge to mount its controls in the bar' });
+}
+
+export async function bridgeToast(app) {
+  return app.exec(`const el = document.getElementById('zl-desk-toast');
+    return el && { text: el.textContent, tone: el.dataset.tone, shown: el.classList.contains('zld-show') };`);
+}
+
+// Lets the test see what the rasterizer gets and makes: the receipt HTML it parses and the PNG
+// it exports next to the ESC/POS bytes (read back from the page's FileReader).
+export async function spyOnReceipts(app) {
+  await app.exec(`
+    window.__receiptHtml = [];
+    window.__receiptPng = [];
+    const Parser = window.DOMParser;
+    window.DOMParser = class extends Parser {
+      parseFromString(text, type) { window.__receiptHtml.push(String(text)); return super.parseFromString(text, type); }
+    };
+    const Reader = window.FileReader;
+    window.FileReader = class extends Reader {
+      constructor() {
+        super();
+        this.addEventListener('load', () => {
+          if (String(this.result).startsWith('data:image/png')) window.__receiptPng.push(String(this.result).split(',')[1]);
+        });
+      }
+    };
+    return true;`);
+}
+
+// A default program for PDF files in this user's folders that writes down what it was asked to
+// open. Answers the file it writes to.
+export function fakePdfOpener(dirs) {
+  const script = join(dirs.root, 'open-pdf.sh');
+  const log = join(dirs.root, 'opened.txt');
+  writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$@" >> '${log}'\n`);
+  chmodSync(script, 0o755);
+  const apps = join(dirs.data, 'applications');
+  mkdirSync(apps, { recursive: true });
+  writeFileSync(join(apps, 'zl-test-pdf.desktop'), [
+    '[Desktop Entry]', 'Type=Application', 'Name=PDF recorder', `Exec=${script} %f`, 'MimeType=application/pdf;', 'NoDisplay=true', '',
+  ].join('\n'));
+  writeFileSync(join(dirs.config, 'mimeapps.list'), '[Default Applications]\napplication/pdf=zl-test-pdf.desktop\n');
+  return log;
+}
