@@ -207,3 +207,20 @@ test('hostile texts stay text on the dashboard', async () => {
   const findings = await sweepHostile(browser, routes, { service: svc });
   assert.deepEqual(findings, []);
 });
+
+test('closing the shift from the dashboard refreshes the figures with /me', async () => {
+  await withPage(browser, async (page) => {
+    await page.addInitScript(() => { window.print = () => {}; });
+    await openToday(page, 'cafe');
+    const before = (await svc.requestLog({ path: '/api/v1/me' })).length;
+    await page.locator('.n-view [data-n-action="today-shift"]').click();
+    const form = page.locator('.n-ov .n-sheet', { has: page.locator('button', { hasText: 'تقفيل الشيفت وإرسال التقرير' }) });
+    await form.waitFor();
+    await form.locator('button', { hasText: 'تقفيل الشيفت وإرسال التقرير' }).click();
+    await page.locator('.n-ov button', { hasText: 'تقفيل الآن' }).click();
+    await svc.waitForRequests({ method: 'POST', path: '/api/v1/shifts/close' }, 1);
+    await page.waitForFunction(() => !document.querySelector('.n-view [data-today-chart] .n-loading'));
+    await svc.waitForRequests({ path: '/api/v1/me' }, before + 1);
+    assert.ok((await svc.requestLog({ path: '/api/v1/me' })).length > before);
+  });
+});

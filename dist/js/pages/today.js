@@ -405,7 +405,7 @@ export function mount(host, ctx, options = {}) {
       const open = await findExport('./sell_sheets.js?v=112', 'openShiftCloseSheetUI2');
       if (!page.alive) return;
       if (!open) return toast(NOT_IN_BUILD, 'warning');
-      open({ trigger: el, onClosed: () => refresh({ withMe: true }) });
+      open({ trigger: el, onShiftClosed: () => refresh({ withMe: true }) });
     }
   });
 
