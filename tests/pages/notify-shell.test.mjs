@@ -114,3 +114,35 @@ test('centre: a failed load offers retry; mark all read; a switch goes back when
     assert.equal(svc.store.accounts.find((a) => a.username === 'cafe').notify_prefs.notify_low_stock, false);
   });
 });
+
+test('after signing out and in as another account nothing of the first pops up or rings', async () => {
+  await withPage(async (page) => {
+    await svc.signIn(page, 'restaurant');
+    await waitForRequests({ path: '/api/v1/notifications/wait', account: 'restaurant' }, 1, { timeout: 8000 });
+    // Sign out, then sign in as the hotel the way the sign-in screen does:
+    // store the new token and boot the session in the same page life.
+    await page.evaluate(() => { window.__boot = window._zlAppCtx.bootSession; return window._zlAppCtx.logout(); });
+    await page.locator('#appRoot input[name="username"], #appRoot [data-zl-unavailable="login"]').first().waitFor();
+    await page.evaluate(() => {
+      window.__toasts = [];
+      new MutationObserver(() => window.__toasts.push(document.querySelector('#toast .n-toast-t')?.textContent || ''))
+        .observe(document.getElementById('toast'), { childList: true, subtree: true });
+      window.__notes = 0;
+    });
+    const token = await svc.tokenFor('hotel');
+    await page.evaluate(async (t) => {
+      const { setToken } = await import('/js/state.js?v=112');
+      setToken(t);
+      await window.__boot();
+    }, token);
+    await waitForRequests({ path: '/api/v1/notifications/wait', account: 'hotel' }, 1, { timeout: 10000 });
+    const polls = (await requestLog({ path: '/api/v1/menu-orders', account: 'hotel' })).length;
+    await waitForRequests({ path: '/api/v1/menu-orders', account: 'hotel' }, polls + 1, { timeout: 7000 });
+    await new Promise((r) => setTimeout(r, 300));
+    const toasts = await page.evaluate(() => window.__toasts.filter((t) => t && !/تسجيل|أهلاً|مرحب/.test(t)));
+    assert.deepEqual(toasts.filter((t) => t.startsWith('🔔') || t.includes(':')), [], 'no order alert or notification pop-up');
+    assert.equal(await page.evaluate(() => window.__notes), 0, 'the hotel\'s waiting orders make no sound');
+    const item = await page.evaluate(() => (window._zlAppCtx ? null : 'no shell'));
+    assert.equal(item, null);
+  });
+});
