@@ -305,7 +305,7 @@ function figuresMarkup() {
   return `<div class="n-today-figs">${fig('رصيد المحفظة', 'شحن الرصيد وتجهيز الكروت', formatMoney(state.stats?.balance), 'money/wallet', 'wallet')}${fig('المتصلين دلوقتي', 'الأجهزة المتصلة بالشبكة', formatNumber(onlineShown(state.routers, state.stats)), 'devices', 'users')}</div>${button('أقفل الوردية', { variant: 'ink', wide: true, icon: 'lock', attrs: { 'data-n-action': 'today-shift' } })}`;
 }
 
-function pageMarkup(view, venue, now) {
+export function pageMarkup(view, venue, now) {
   return `<div class="n-today">${headerMarkup(now)}${columns([{ span: 7, body: raw(statusMarkup()) }, { span: 5, body: raw(salesMarkup(view)) }])}${shortcutsMarkup(venue)}${columns([{ span: 8, stack: true, body: raw(tasksMarkup(view, venue) + shelfMarkup()) }, { span: 4, stack: true, body: raw(recentMarkup() + figuresMarkup()) }])}</div>`;
 }
 
