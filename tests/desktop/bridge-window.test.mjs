@@ -28,7 +28,8 @@ let watcher;
 let app;
 before(async () => {
   watcher = await startBusProcess('tray-watcher.py');
-  app = await startDesktop();
+  // Shader caches written while a stopped host's web process winds down only slow the clean-up.
+  app = await startDesktop({ env: { MESA_SHADER_CACHE_DISABLE: 'true' } });
 });
 after(async () => {
   await app?.stop();

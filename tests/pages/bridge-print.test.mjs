@@ -272,13 +272,16 @@ test('the A4 sheet carries the styles and the body, runs nothing, and is cleaned
   const [call] = await page.evaluate(() => window.__nativePrints);
   assert.ok(call.printing && call.sheet.includes('كشف'), 'printing started with the sheet up');
 
-  // In print the kit shows only the sheet.
+  // In print the kit shows only the sheet, and nothing of the bridge's own.
+  await page.evaluate(() => window.__ZELLAMO_DESKTOP__.checkForUpdates(true));
+  await page.waitForSelector('#zl-desk-toast');
   await page.emulateMedia({ media: 'print' });
   const shown = await page.evaluate(() => ({
     app: getComputedStyle(document.getElementById('appRoot')).display,
     sheet: getComputedStyle(document.getElementById('nPrintA4')).display,
+    bridge: ['zld-float-chrome', 'zl-desk-toast'].map((id) => getComputedStyle(document.getElementById(id)).display),
   }));
-  assert.deepEqual(shown, { app: 'none', sheet: 'block' });
+  assert.deepEqual(shown, { app: 'none', sheet: 'block', bridge: ['none', 'none'] });
   await page.emulateMedia({ media: 'screen' });
 
   await page.evaluate(() => window.dispatchEvent(new Event('afterprint')));

@@ -3,7 +3,9 @@
 //
 //   const printer = await startFakePrinter();
 //   … print to 127.0.0.1:printer.port …
-//   const job = await printer.nextJob();   // { bytes, openedAt, firstByteAt, lastByteAt, closedAt }
+//   const job = await printer.nextJob();   // { bytes, openedAt, firstByteAt, lastByteAt, closedAt, lastByteWall }
+// Times are performance.now() of this process; lastByteWall is Date.now(), to compare with a
+// time taken in another process on the same machine.
 //   await printer.close();
 import { createServer } from 'node:net';
 import { performance } from 'node:perf_hooks';
@@ -15,11 +17,12 @@ export async function startFakePrinter() {
   const server = createServer((socket) => {
     sockets.add(socket);
     const chunks = [];
-    const job = { openedAt: performance.now(), firstByteAt: null, lastByteAt: null, closedAt: null, bytes: null };
+    const job = { openedAt: performance.now(), firstByteAt: null, lastByteAt: null, lastByteWall: null, closedAt: null, bytes: null };
     socket.on('data', (chunk) => {
       const now = performance.now();
       if (job.firstByteAt === null) job.firstByteAt = now;
       job.lastByteAt = now;
+      job.lastByteWall = Date.now();
       chunks.push(chunk);
     });
     const done = () => {
