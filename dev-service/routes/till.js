@@ -93,6 +93,20 @@ export function register(app) {
     if (!pkg) throw httpError(404, 'الباقة دي مش موجودة في حسابك', 'NO_PACKAGE');
     const quantity = number(body.quantity);
     if (!Number.isInteger(quantity) || quantity < 1 || quantity > 20) throw httpError(400, 'العدد لازم يكون من 1 لحد 20', 'BAD_QUANTITY');
+    // A repeated request (the browser resends a POST whose connection dropped) gets the first
+    // answer again instead of a second sale.
+    const requestId = typeof body.request_id === 'string' ? body.request_id.slice(0, 80) : '';
+    store.issueRequests ||= {};
+    const seen = requestId ? store.issueRequests[`${account.id}:${requestId}`] : null;
+    if (seen) {
+      log('repeated request: first answer');
+      if (seen.error) throw httpError(409, seen.error, 'NO_STOCK', { cards: seen.cards, remaining_stock: seen.remaining_stock });
+      return { cards: seen.cards, remaining_stock: seen.remaining_stock };
+    }
+    const remember = (answer) => {
+      if (requestId) store.issueRequests[`${account.id}:${requestId}`] = answer;
+      return answer;
+    };
     const t = now();
     const want = Math.max(1, quantity - (Number(store.tillShortBy) || 0));
     let cards;
@@ -122,9 +136,11 @@ export function register(app) {
     const remaining = stockBySrvid(store, owner.id).get(pkg.srvid) || 0;
     log(`issued ${issued.length} of ${quantity}`);
     if (!onDemand(owner) && issued.length < quantity && !store.tillShortBy) {
-      throw httpError(409, `المخزون كفّى ${issued.length} كارت بس`, 'NO_STOCK', { cards: issued, remaining_stock: remaining });
+      const error = `المخزون كفّى ${issued.length} كارت بس`;
+      remember({ error, cards: issued, remaining_stock: remaining });
+      throw httpError(409, error, 'NO_STOCK', { cards: issued, remaining_stock: remaining });
     }
-    return { cards: issued, remaining_stock: remaining };
+    return remember({ cards: issued, remaining_stock: remaining });
   });
 
   app.post('/api/v1/cards/void-swap', ({ account, store, body }) => {

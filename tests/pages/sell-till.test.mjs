@@ -251,3 +251,40 @@ test('a cashier sees "مبيعاتي اليوم" and only their own sales', asyn
     assert.deepEqual(t.recent, mine.slice(0, 4).map((r) => r.cardnum));
   });
 });
+
+test('leaving the page while the issue call runs still prints the cards, even with auto-print off', async () => {
+  await withPage(browser, async (page) => {
+    await openTill(page, 'cafe', { autoPrint: '0' });
+    await svc.injectFault('POST /cards/issue', { kind: 'delay', delay: 800 });
+    await page.click('[data-sell-issue]');
+    await page.evaluate(() => { location.hash = '#today'; });
+    await page.waitForFunction(() => !document.querySelector('[data-sell-page]'));
+    await page.waitForFunction(() => window.__prints.length === 1, null, { timeout: 5000 });
+    assert.match(await page.evaluate(() => window.__prints[0]), /owner-print-voucher/);
+  });
+});
+
+test('a dropped answer after the issue applied: one sale, the warning, and the sale shows after the reload', async () => {
+  await withPage(browser, async (page) => {
+    await openTill(page);
+    const token = await svc.tokenFor('cafe');
+    const recent = async () => (await (await fetch(`${svc.url}/api/v1/cards/recent`, { headers: { authorization: `Bearer ${token}` } })).json()).items;
+    const before = (await recent()).length;
+    await svc.injectFault('POST /cards/issue', { kind: 'apply-then-drop' });
+    await page.click('[data-sell-issue]');
+    // Chromium may resend a POST whose reused connection dropped before any answer; the
+    // request id makes that copy the same sale. Either way one sale exists and none repeats.
+    await page.locator('.n-till [data-sell-error], .n-till .n-vch').first().waitFor();
+    await svc.waitForRequests({ method: 'GET', path: '/api/v1/me' }, 2);
+    await page.waitForTimeout(300);
+    const posts = await svc.requestLog(ISSUE);
+    if (posts.length === 2) assert.deepEqual(posts[1].notes, ['repeated request: first answer']);
+    else {
+      assert.equal(posts.length, 1);
+      assert.match(await page.textContent('.n-till [data-sell-error]'), /راجع آخر الكروت قبل البيع تاني/);
+    }
+    const after = await recent();
+    assert.equal(after.length, before + 1);
+    await page.waitForFunction((n) => document.querySelector('[data-sell-recent] .n-row-t')?.textContent === n, after[0].cardnum);
+  });
+});

@@ -45,6 +45,12 @@ function writeAutoPrint(on) {
   }
 }
 
+// One id per sale, so a POST the browser resends after a dropped connection is one sale.
+function requestId() {
+  const random = globalThis.crypto?.randomUUID ? globalThis.crypto.randomUUID() : `${Date.now().toString(36)}-${Math.random().toString(36).slice(2)}`;
+  return `sale-${random}`;
+}
+
 const isTextField = (node) => !!node && (node.isContentEditable || /^(input|textarea|select)$/i.test(node.tagName || ''));
 const overlayOpen = () => !!document.querySelector('.n-sheet, .n-dialog, [role="dialog"][aria-modal="true"]');
 
@@ -330,7 +336,7 @@ export function mount(host, ctx = {}, options = {}) {
     let cards = [];
     let failure = null;
     try {
-      const res = await api('/cards/issue', { method: 'POST', body: { srvid: pkg.srvid, quantity: n } });
+      const res = await api('/cards/issue', { method: 'POST', body: { srvid: pkg.srvid, quantity: n, request_id: requestId() } });
       cards = Array.isArray(res.cards) ? res.cards : [];
       if (res.remaining_stock !== undefined && res.remaining_stock !== null) pkg.stock = num(res.remaining_stock);
       if (cards.length < n) failure = { message: SHORT };
