@@ -35,7 +35,9 @@ template <> Result<std::uint16_t> decode_value<std::uint16_t>(const Json& value)
     constexpr auto max = std::numeric_limits<std::uint16_t>::max();
     if (value.is_number_unsigned() && value.get<std::uint64_t>() <= max)
         return static_cast<std::uint16_t>(value.get<std::uint64_t>());
-    if (value.is_number_integer() && value.get<std::int64_t>() == 0) return std::uint16_t{0};
+    if (value.is_number_integer() && !value.is_number_unsigned() &&
+        value.get<std::int64_t>() >= 0 && value.get<std::int64_t>() <= max)
+        return static_cast<std::uint16_t>(value.get<std::int64_t>());
     return fail("متوقع رقم صحيح من 0 إلى 65535");
 }
 

@@ -195,8 +195,10 @@ export async function startDesktop({ dirs = makeUserDirs(), settings, env = {}, 
           (error) => done({ ok: false, error: String(error), type: typeof error }));`, cmd, args);
     },
     // Sends a command without waiting for its answer (for commands that end the program).
+    // The driver may report an error when the program ends before it answers.
     async invokeNoWait(cmd, args) {
-      return app.exec('window.__DESKTOP_HOST__.core.invoke(arguments[0], arguments[1]).catch(() => {}); return true;', cmd, args);
+      await app.exec('setTimeout(() => window.__DESKTOP_HOST__.core.invoke(arguments[0], arguments[1]).catch(() => {})); return true;', cmd, args)
+        .catch(() => {});
     },
     windowRect: () => request(base, 'GET', s('/window/rect')),
     setWindowRect: (rect) => request(base, 'POST', s('/window/rect'), rect),
@@ -214,6 +216,7 @@ export async function startDesktop({ dirs = makeUserDirs(), settings, env = {}, 
     },
     async stop() {
       const pid = app.hostPid();
+      const webkitHelpers = pid ? descendantPids(pid) : [];
       await Promise.race([request(base, 'DELETE', s('')).catch(() => {}), sleep(3000)]);
       if (pid && isAlive(pid)) { try { process.kill(pid, 'SIGTERM'); } catch { /* gone */ } }
       if (driver.exitCode === null) {

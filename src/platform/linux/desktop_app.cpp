@@ -47,6 +47,12 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
     return app->decide_navigation(action, uri, decision) ? TRUE : FALSE;
 }
 
+// Loads that fetch nothing (about:blank) never start a main resource; once such
+// a document is committed in the main frame, the application comes back.
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer app_ptr) {
+    if (event == WEBKIT_LOAD_COMMITTED) static_cast<DesktopApp*>(app_ptr)->return_to_app(view);
+}
+
 // The policy API cannot tell a frame from the main frame; the main resource
 // of a load can, and it starts before anything of the document arrives.
 void on_resource_load_started(WebKitWebView* view, WebKitWebResource* resource,
@@ -161,6 +167,15 @@ void DesktopApp::hold_main_frame(const char* uri) {
     leaving_by_user_.clear();
 }
 
+void DesktopApp::return_to_app(WebKitWebView* view) {
+    const char* uri = webkit_web_view_get_uri(view);
+    if (uri != nullptr && is_app_page(uri, context_.config)) return;
+    if (webkit_web_view_can_go_back(view))
+        webkit_web_view_go_back(view);
+    else
+        webkit_web_view_load_uri(view, start_uri().c_str());
+}
+
 GtkWindow* DesktopApp::window() { return GTK_WINDOW(window_); }
 
 Result<void> DesktopApp::build_window() {
@@ -197,6 +212,7 @@ Result<void> DesktopApp::build_window() {
     webkit_web_view_set_background_color(view_, &transparent);
     g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
     g_signal_connect(view_, "resource-load-started", G_CALLBACK(on_resource_load_started), this);
+    g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
     g_signal_connect(view_, "context-menu", G_CALLBACK(on_context_menu), this);
     g_signal_connect(view_, "create", G_CALLBACK(on_create), this);
     g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);

@@ -46,6 +46,7 @@ class DesktopApp final : public App {
     bool decide_navigation(WebKitNavigationAction* action, const char* uri,
                            WebKitPolicyDecision* decision);
     void hold_main_frame(const char* uri);
+    void return_to_app(WebKitWebView* view);
     void after_close(CloseOutcome outcome);
 
   private:
