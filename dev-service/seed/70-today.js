@@ -14,20 +14,21 @@ export const HISTORY = {
 
 export function seed(store) {
   store.salesHistory = JSON.parse(JSON.stringify(HISTORY));
-  // The owner whose routers are all down still has sessions the service last
-  // saw: the dashboard must not count them as online.
+}
+
+// Sessions the service still lists for an owner whose routers are all down.
+export function staleSessions(store, ownerId = 10, count = 2) {
   const sessions = (store.onlineSessions ||= []);
-  if (!sessions.some((s) => s.owner_id === 10)) {
-    for (let i = 0; i < 2; i++) {
-      sessions.push({
-        id: 39000 + i, owner_id: 10, username: `10${String(51000 + i).padStart(7, '0')}`, device_label: `موبايل ${i + 1}`,
-        device_type: 'mobile', mac: `AA:BB:10:00:00:0${i}`, ip: `10.5.10.${i + 10}`, mb: 20, duration_sec: 600,
-      });
-    }
+  for (let i = 0; i < count; i++) {
+    sessions.push({
+      id: 39000 + i, owner_id: ownerId, username: `${ownerId}${String(51000 + i).padStart(7, '0')}`, device_label: `موبايل ${i + 1}`,
+      device_type: 'mobile', mac: `AA:BB:${ownerId}:00:00:0${i}`, ip: `10.5.${ownerId}.${i + 10}`, mb: 20, duration_sec: 600,
+    });
   }
 }
 
 export const scenarios = {
+  'offline-with-sessions': (store) => staleSessions(store),
   // No sales recorded at all: the chart shows its empty state.
   'no-sales': (store) => {
     for (const account of store.accounts || []) store.salesHistory[account.id] = { none: true };

@@ -89,6 +89,7 @@ test('hotel owner: the rooms task with its meter and the rooms shortcut; navigat
 });
 
 test('owner with every router offline: cut path, 0 online although the service counts sessions, urgent router task', async () => {
+  await svc.reset({ scenario: 'offline-with-sessions' });
   await withPage(browser, async (page) => {
     await openToday(page, 'offline');
     // The shell's own /online read must not lift the figure either.

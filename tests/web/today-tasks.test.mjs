@@ -49,7 +49,7 @@ test('task list of each seed account, in order', async () => {
 });
 
 test('an owner with every router offline shows 0 online whatever the count says', async () => {
-  await svc.reset();
+  await svc.reset({ scenario: 'offline-with-sessions' });
   const { routers, stats } = await dashboardInputs('offline');
   assert.ok(stats.online_count > 0, 'the seed gives the offline owner sessions');
   assert.equal(onlineShown(routers, stats), 0);
