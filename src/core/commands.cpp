@@ -1,5 +1,6 @@
 #include "core/commands.hpp"
 
+#include "core/print_commands.hpp"
 #include "core/printer_store.hpp"
 #include "core/service_commands.hpp"
 #include "core/window_commands.hpp"
@@ -10,6 +11,7 @@ CommandTable build_command_table() {
     CommandTable table;
     add_window_commands(table);
     add_printer_config_commands(table);
+    add_print_commands(table);
     add_service_commands(table);
     return table;
 }
