@@ -138,6 +138,12 @@
     'html.zld-frameless-root body.zld-maximized,html.zld-frameless-root body.zld-maximized #appRoot{border-radius:0;clip-path:none}',
     'body.zld-frameless .n-paper{margin:0;border-radius:0}',
     '}',
+    // The wide shell scrolls its paper, not the body, so its scroll reset on a page change
+    // (paper.scrollTop) still works inside the frame.
+    '@media screen and (min-width:1024px){',
+    'html.zld-frameless-root .is-pos .n-frame{height:100vh}',
+    'html.zld-frameless-root .is-pos .n-paper{box-sizing:border-box;height:100vh;overflow-x:hidden;overflow-y:auto}',
+    '}',
 
     // Toast.
     '.zld-toast{position:fixed;z-index:2147483000;left:50%;bottom:28px;transform:translate(-50%,12px);',

@@ -98,6 +98,20 @@ test('boot: frameless root, styles once, floating controls before the shell, the
   assert.deepEqual(await chrome(page), wide);
   await screenshot(page, 'bridge-chrome-topbar');
 
+  // Inside the rounded frame the shell's paper scrolls, the bar with the controls stays put.
+  const scrolled = await page.evaluate(() => {
+    const paper = document.getElementById('nPaper');
+    paper.scrollTop = 600;
+    return {
+      documentScrolls: document.scrollingElement.scrollHeight > innerHeight || document.body.scrollHeight > document.body.clientHeight,
+      paper: paper.scrollTop,
+      barTop: Math.round(document.getElementById('zld-win-ctrls').getBoundingClientRect().top),
+    };
+  });
+  assert.equal(scrolled.documentScrolls, false);
+  assert.equal(scrolled.paper, 600);
+  assert.ok(scrolled.barTop >= 0 && scrolled.barTop < 40, `the controls stay in view (top ${scrolled.barTop})`);
+
   // The shell redraws its bar: everything comes back once, and the page then stays still.
   await page.evaluate((html) => {
     const fresh = document.createElement('template');
