@@ -170,6 +170,13 @@ test('a 401 during the poll lands on sign-in from wherever the user was', async 
 test('failed polls keep the last counts; the online count uses the service total beyond 100', async () => {
   await withPage(async (page) => {
     await stillClock(page);
+    // The account answer carries no online count here, so the badge can only come from loadOnline.
+    await page.route('**/api/v1/me', async (route) => {
+      const res = await route.fetch();
+      const body = await res.json();
+      if (body.stats) delete body.stats.online_count;
+      await route.fulfill({ response: res, json: body });
+    });
     await svc.signIn(page, 'hotel');
     await page.locator('.n-probe').waitFor();
     await page.locator('.n-side [data-n-go="orders"] .n-nav-badge', { hasText: '2' }).waitFor();
