@@ -9,6 +9,7 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -100,22 +101,23 @@ class PrivateCupsd {
                   << "Printcap " << root << "/state/printcap\n"
                   << "ServerBin /usr/lib/cups\nDataDir /usr/share/cups\n";
         }
-        std::vector<std::string> argv = {
-            "cupsd", "-f", "-c", root + "/conf/cupsd.conf", "-s", root + "/conf/cups-files.conf"};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        const auto out = root + "/log/cupsd.out";
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        std::vector<char*> args;
-        for (auto& a : argv)
-            args.push_back(a.data());
-        args.push_back(nullptr);
-        const int rc = ::posix_spawnp(&pid_, "cupsd", &actions, nullptr, args.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (rc != 0)
+        const std::string conf = root + "/conf/cupsd.conf", files = root + "/conf/cups-files.conf";
+        const std::string out = root + "/log/cupsd.out";
+        const pid_t parent = ::getpid();
+        pid_ = ::fork();
+        if (pid_ < 0)
             throw std::runtime_error("cannot start cupsd");
+        if (pid_ == 0) {
+            // The scheduler goes with the test even when the test dies first.
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            if (::getppid() != parent)
+                ::_exit(1);
+            const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(fd, 1);
+            ::dup2(fd, 2);
+            ::execlp("cupsd", "cupsd", "-f", "-c", conf.c_str(), "-s", files.c_str(), nullptr);
+            ::_exit(127);
+        }
         for (int i = 0; i < 400 && !accepts_connections(port_); ++i) {
             int status = 0;
             if (::waitpid(pid_, &status, WNOHANG) == pid_) {
