@@ -301,6 +301,8 @@ test('a new package is made once: a repeated save after an unconfirmed one, and 
     assert.ok(posts.length >= 1 && posts.every((p) => p.body.request_id === posts[0].body.request_id), 'every copy carries one id');
     assert.notEqual(posts[0].body.request_id, (await svc.requestLog({ method: 'POST', path: '/api/v1/packages' }))[0].body.request_id, 'a new package gets a new id');
     assert.equal(svc.store.packages.filter((p) => p.name === 'باقة الضهر').length, 1);
+    await page.waitForFunction(() => [...document.querySelectorAll('.n-view [data-zl-prices] [data-n-action="package"]')]
+      .filter((el) => /باقة الضهر|باقة الفجر/.test(el.textContent)).length >= 2);
     assert.equal((await tickets(page)).filter((t) => t.name === 'باقة الضهر' || t.name === 'باقة الفجر').length, 2);
   });
 });

@@ -26,6 +26,11 @@ const commandNames = (stream) => stream.commands.map((c) => c.name);
 test('print_thermal_job carries the config and both encodings, and the raster is the thresholded PNG', async () => {
   const page = await openFixture(browser, server.url);
   const out = await printReceipt(page, sampleReceipt(12));
+  // Read the toast at once: it hides itself after a few seconds, and decoding below takes a while.
+  const toast = await page.evaluate(() => {
+    const el = document.getElementById('zl-desk-toast');
+    return el && { text: el.textContent, tone: el.dataset.tone, shown: el.classList.contains('zld-show'), cls: el.className };
+  });
   assert.equal(out.value, 'تمت الطباعة على 127.0.0.1:9100');
   assert.equal(out.jobs.length, 1);
   const job = readJob(out.jobs[0]);
@@ -48,10 +53,6 @@ test('print_thermal_job carries the config and both encodings, and the raster is
   assert.ok(ink > 5000, `the receipt has ink (${ink} dots)`);
   assert.ok(job.png.data.some((v, i) => i % 4 !== 3 && v > 0 && v < 255), 'the PNG is the canvas itself, grey edges and all');
 
-  const toast = await page.evaluate(() => {
-    const el = document.getElementById('zl-desk-toast');
-    return el && { text: el.textContent, tone: el.dataset.tone, shown: el.classList.contains('zld-show'), cls: el.className };
-  });
   assert.deepEqual(toast, { text: 'تمت الطباعة على 127.0.0.1:9100', tone: 'ok', shown: true, cls: 'zld-toast zld-show' });
   assert.deepEqual(page.errors, []);
 });
