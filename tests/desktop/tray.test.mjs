@@ -5,7 +5,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync, rmSync, writeFileSync } from 'node:fs';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { isAlive, launchHost, makeUserDirs, startDesktop, waitFor } from '../support/desktop.mjs';
+import { descendantPids, isAlive, launchHost, makeUserDirs, startDesktop, waitFor } from '../support/desktop.mjs';
 import { startBusProcess } from './fake-bus-process.mjs';
 
 const TITLE = 'Zellamo — مدير الشبكة والمكان';
@@ -22,7 +22,13 @@ before(async () => {
   item = await trayItemOf(app.hostPid());
 });
 after(async () => {
-  await app?.stop();
+  // WebKit helpers of the image replaced by the restart may still be writing
+  // their caches into the user's folders for a moment after the host ends.
+  await app?.stop().catch(async (err) => {
+    if (err.code !== 'ENOTEMPTY') throw err;
+    await sleep(1000);
+    rmSync(app.dirs.root, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+  });
   await watcher?.stop();
 });
 
@@ -123,13 +129,16 @@ test('quit ends the program with code 0 even when closing only hides to the tray
   writeFileSync(dirs.settingsFile, JSON.stringify({ mode: 'disabled', minimize_to_tray: true }));
   const host = launchHost(dirs);
   const exited = new Promise((resolve) => host.once('exit', (code, signal) => resolve({ code, signal })));
+  let helpers = [];
   try {
     const item = await trayItemOf(host.pid);
+    helpers = descendantPids(host.pid);
     await ask(item, 'click', { label: 'إنهاء التطبيق' });
     const result = await Promise.race([exited, new Promise((r) => setTimeout(() => r('still running'), 10000))]);
     assert.deepEqual(result, { code: 0, signal: null });
   } finally {
     if (host.exitCode === null && host.signalCode === null) host.kill('SIGKILL');
-    rmSync(dirs.root, { recursive: true, force: true, maxRetries: 5, retryDelay: 100 });
+    await waitFor(() => helpers.every((pid) => !isAlive(pid)), { what: "WebKit's helpers to end" }).catch(() => {});
+    rmSync(dirs.root, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
   }
 });

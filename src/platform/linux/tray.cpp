@@ -370,13 +370,15 @@ class Tray {
             Tray* tray;
             std::function<void(TrayWindow&)> action;
         };
+        auto job = std::make_unique<Job>(Job{this, std::move(action)});
+        // The main loop owns the job until it runs, then hands it back here.
         g_idle_add(
             [](gpointer data) -> gboolean {
-                std::unique_ptr<Job> job(static_cast<Job*>(data));
-                job->action(*job->tray->window_);
+                std::unique_ptr<Job> owned(static_cast<Job*>(data));
+                owned->action(*owned->tray->window_);
                 return G_SOURCE_REMOVE;
             },
-            new Job{this, std::move(action)});
+            job.release());
     }
 
     bool menu_event(gint32 id, const gchar* event) {
