@@ -122,7 +122,9 @@ export async function waitFor(check, { timeout = 10000, interval = 50, what = 'c
 class WebDriverError extends Error {}
 
 async function request(base, method, path, body) {
+  // The driver answers within its script timeout (30 s); a request that hangs is a failure.
   const res = await fetch(base + path, {
+    signal: AbortSignal.timeout(90_000),
     method,
     headers: body ? { 'content-type': 'application/json' } : {},
     body: body ? JSON.stringify(body) : undefined,

@@ -202,11 +202,6 @@ Result<void> DesktopApp::build_window() {
     g_object_set(settings.get(), "enable-developer-extras", automation_, "javascript-can-access-clipboard",
                  TRUE, "enable-back-forward-navigation-gestures", FALSE,
                  "enable-write-console-messages-to-stdout", automation_, nullptr);
-    // Forms and lists need no GPU compositing; without it the web process needs
-    // about half the memory (measured by bench/startup.bench.mjs), and machines
-    // at a till rarely have a GPU worth the cost.
-    g_object_set(settings.get(), "hardware-acceleration-policy",
-                 WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER, nullptr);
 
     view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_,
                                          "user-content-manager", content.get(), "settings",
