@@ -55,14 +55,16 @@ int main() {
 
     zl::HostServices services;
     for (zl::gtk::Plugin& plugin : zl::gtk::registered_plugins())
-        if (plugin.register_services) plugin.register_services(services);
+        if (plugin.register_services)
+            plugin.register_services(services);
     services.folders = zl::gtk::user_folders(config.identifier);
 
     // Without a runtime folder there is no way to find a running copy; the
     // program then runs on its own rather than not at all.
     zl::gtk::SingleInstance instance(zl::gtk::runtime_folder(config.identifier));
     auto role = instance.claim();
-    if (role && *role == zl::gtk::SingleInstance::Role::handed_over) return 0;
+    if (role && *role == zl::gtk::SingleInstance::Role::handed_over)
+        return 0;
 
     zl::CommandTable table = zl::build_command_table();
 
@@ -76,7 +78,8 @@ int main() {
     instance.listen([&app] { app.show_main_window(); });
     auto exit_code = app.run();
     if (!exit_code) {
-        std::fprintf(stderr, "error while running Zellamo Desktop: %s\n", exit_code.error().c_str());
+        std::fprintf(stderr, "error while running Zellamo Desktop: %s\n",
+                     exit_code.error().c_str());
         return failure_exit_code;
     }
     return *exit_code;

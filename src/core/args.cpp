@@ -15,18 +15,21 @@ std::string invalid_arg_error(std::string_view name, std::string_view command,
 }
 
 const Json* find_arg(const Json& args, std::string_view name) {
-    if (!args.is_object()) return nullptr;
+    if (!args.is_object())
+        return nullptr;
     auto it = args.find(name);
     return it == args.end() ? nullptr : &*it;
 }
 
 template <> Result<std::string> decode_value<std::string>(const Json& value) {
-    if (!value.is_string()) return fail("متوقع نص");
+    if (!value.is_string())
+        return fail("متوقع نص");
     return value.get<std::string>();
 }
 
 template <> Result<bool> decode_value<bool>(const Json& value) {
-    if (!value.is_boolean()) return fail("متوقع true أو false");
+    if (!value.is_boolean())
+        return fail("متوقع true أو false");
     return value.get<bool>();
 }
 
@@ -48,10 +51,13 @@ template <> Result<std::int64_t> decode_value<std::int64_t>(const Json& value) {
             return fail("الرقم أكبر من المسموح");
         return static_cast<std::int64_t>(value.get<std::uint64_t>());
     }
-    if (value.is_number_integer()) return value.get<std::int64_t>();
+    if (value.is_number_integer())
+        return value.get<std::int64_t>();
     return fail("متوقع رقم صحيح");
 }
 
-template <> Result<Json> decode_value<Json>(const Json& value) { return value; }
+template <> Result<Json> decode_value<Json>(const Json& value) {
+    return value;
+}
 
 } // namespace zl

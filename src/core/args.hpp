@@ -41,13 +41,16 @@ template <class T>
 Result<T> arg_as(const Json& args, std::string_view name, std::string_view command,
                  const std::function<Result<T>(const Json&)>& decode) {
     const Json* value = find_arg(args, name);
-    if (value == nullptr || value->is_null()) return fail(missing_arg_error(name, command));
+    if (value == nullptr || value->is_null())
+        return fail(missing_arg_error(name, command));
     auto decoded = decode(*value);
-    if (!decoded) return fail(invalid_arg_error(name, command, decoded.error()));
+    if (!decoded)
+        return fail(invalid_arg_error(name, command, decoded.error()));
     return decoded;
 }
 
-template <class T> Result<T> arg(const Json& args, std::string_view name, std::string_view command) {
+template <class T>
+Result<T> arg(const Json& args, std::string_view name, std::string_view command) {
     return arg_as<T>(args, name, command, [](const Json& v) { return decode_value<T>(v); });
 }
 
@@ -57,9 +60,11 @@ template <class T>
 Result<std::optional<T>> optional_arg(const Json& args, std::string_view name,
                                       std::string_view command) {
     const Json* value = find_arg(args, name);
-    if (value == nullptr || value->is_null()) return std::optional<T>{};
+    if (value == nullptr || value->is_null())
+        return std::optional<T>{};
     auto decoded = decode_value<T>(*value);
-    if (!decoded) return fail(invalid_arg_error(name, command, decoded.error()));
+    if (!decoded)
+        return fail(invalid_arg_error(name, command, decoded.error()));
     return std::optional<T>{std::move(*decoded)};
 }
 

@@ -8,7 +8,8 @@
 namespace zl {
 
 AssetIndex::AssetIndex(std::span<const Asset> assets) {
-    for (const Asset& asset : assets) by_path_.emplace(asset.path, &asset);
+    for (const Asset& asset : assets)
+        by_path_.emplace(asset.path, &asset);
 }
 
 const Asset* AssetIndex::find(std::string_view path) const {
@@ -58,9 +59,11 @@ std::string_view mime_type_for(std::string_view path) {
     auto dot = name.rfind('.');
     if (dot != std::string_view::npos) {
         std::string ext(name.substr(dot));
-        for (char& c : ext) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        for (char& c : ext)
+            c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
         for (const auto& [suffix, type] : types)
-            if (ext == suffix) return type;
+            if (ext == suffix)
+                return type;
     }
     return "application/octet-stream";
 }
@@ -68,9 +71,12 @@ std::string_view mime_type_for(std::string_view path) {
 namespace {
 
 int hex_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
     return -1;
 }
 
@@ -82,27 +88,35 @@ std::optional<std::string> asset_key_for(std::string_view url_path) {
     for (std::size_t i = 0; i < url_path.size(); ++i) {
         char c = url_path[i];
         if (c == '%') {
-            if (i + 2 >= url_path.size()) return std::nullopt;
+            if (i + 2 >= url_path.size())
+                return std::nullopt;
             int hi = hex_value(url_path[i + 1]);
             int lo = hex_value(url_path[i + 2]);
-            if (hi < 0 || lo < 0) return std::nullopt;
+            if (hi < 0 || lo < 0)
+                return std::nullopt;
             c = static_cast<char>(hi * 16 + lo);
             i += 2;
         }
-        if (c == '\0') return std::nullopt;
+        if (c == '\0')
+            return std::nullopt;
         path += c;
     }
-    if (path.empty()) path = "/";
-    if (path.front() != '/') return std::nullopt;
+    if (path.empty())
+        path = "/";
+    if (path.front() != '/')
+        return std::nullopt;
     std::size_t start = 1;
     while (start <= path.size()) {
         auto end = path.find('/', start);
-        if (end == std::string::npos) end = path.size();
+        if (end == std::string::npos)
+            end = path.size();
         auto segment = std::string_view(path).substr(start, end - start);
-        if (segment == "." || segment == "..") return std::nullopt;
+        if (segment == "." || segment == "..")
+            return std::nullopt;
         start = end + 1;
     }
-    if (path.ends_with('/')) path += "index.html";
+    if (path.ends_with('/'))
+        path += "index.html";
     return path;
 }
 
@@ -122,13 +136,17 @@ std::string point_page_globals(std::string_view html, std::string_view service_o
         const Global* which = nullptr;
         for (const Global& g : globals) {
             auto at = html.find(g.name, pos);
-            if (at < best) best = at, which = &g;
+            if (at < best)
+                best = at, which = &g;
         }
-        if (which == nullptr) break;
+        if (which == nullptr)
+            break;
         // name, optional blanks, '=', optional blanks, a quoted text without quotes or <>
         std::size_t i = best + which->name.size();
         auto skip_blanks = [&] {
-            while (i < html.size() && (html[i] == ' ' || html[i] == '\t' || html[i] == '\n' || html[i] == '\r')) ++i;
+            while (i < html.size() &&
+                   (html[i] == ' ' || html[i] == '\t' || html[i] == '\n' || html[i] == '\r'))
+                ++i;
         };
         skip_blanks();
         bool matched = false;

@@ -15,11 +15,11 @@
 namespace zl {
 
 struct Asset {
-    std::string_view path;       // "/js/main.js"
-    std::string_view mime;       // "text/javascript; charset=utf-8"
-    const unsigned char* data;   // brotli stream
+    std::string_view path;     // "/js/main.js"
+    std::string_view mime;     // "text/javascript; charset=utf-8"
+    const unsigned char* data; // brotli stream
     std::size_t compressed_size;
-    std::size_t size;            // bytes once decompressed
+    std::size_t size; // bytes once decompressed
 };
 
 // The generated table, sorted by path (defined in the generated source).

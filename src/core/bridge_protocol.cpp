@@ -24,11 +24,14 @@ std::string answer_command_message(std::string_view message, bool from_app_page,
         !request["id"].is_number_integer())
         return refusal(nullptr, "رسالة أمر غير صالحة");
     const Json id = request["id"];
-    if (!from_app_page) return refusal(id, "الأوامر مقبولة من صفحة التطبيق فقط");
+    if (!from_app_page)
+        return refusal(id, "الأوامر مقبولة من صفحة التطبيق فقط");
     auto cmd = request.find("cmd");
-    if (cmd == request.end() || !cmd->is_string()) return refusal(id, "رسالة أمر غير صالحة");
+    if (cmd == request.end() || !cmd->is_string())
+        return refusal(id, "رسالة أمر غير صالحة");
     const std::string name = cmd->get<std::string>();
-    if (!table.has(name)) return refusal(id, "أمر غير معروف: " + name);
+    if (!table.has(name))
+        return refusal(id, "أمر غير معروف: " + name);
 
     static const Json no_args = Json::object();
     auto args = request.find("args");
@@ -40,7 +43,8 @@ std::string answer_command_message(std::string_view message, bool from_app_page,
     } catch (const std::exception& e) {
         result = fail("تعذر تنفيذ الأمر " + name + ": " + e.what());
     }
-    if (!result) return refusal(id, result.error());
+    if (!result)
+        return refusal(id, result.error());
     return to_page_json(Json{{"id", id}, {"ok", true}, {"value", *result}});
 }
 

@@ -12,23 +12,28 @@ namespace {
 
 std::string_view origin_host(std::string_view origin) {
     auto start = origin.find("://");
-    if (start == std::string_view::npos) return {};
+    if (start == std::string_view::npos)
+        return {};
     auto host = origin.substr(start + 3);
-    if (host.starts_with('[')) return {}; // IPv6 literal: no subdomains
+    if (host.starts_with('['))
+        return {}; // IPv6 literal: no subdomains
     return host.substr(0, host.find(':'));
 }
 
 bool is_ip_or_single_label(std::string_view host) {
-    if (host.find('.') == std::string_view::npos) return true; // localhost
-    return std::all_of(host.begin(), host.end(),
-                       [](char c) { return std::isdigit(static_cast<unsigned char>(c)) || c == '.'; });
+    if (host.find('.') == std::string_view::npos)
+        return true; // localhost
+    return std::all_of(host.begin(), host.end(), [](char c) {
+        return std::isdigit(static_cast<unsigned char>(c)) || c == '.';
+    });
 }
 
 // "https://*.zellamo.example" for a named service host; nothing for an IP
 // address or localhost, which have no subdomains.
 std::string service_subdomains(const AppConfig& config) {
     auto host = origin_host(config.service_origin);
-    if (host.empty() || is_ip_or_single_label(host)) return {};
+    if (host.empty() || is_ip_or_single_label(host))
+        return {};
     return " https://*." + std::string(host);
 }
 
@@ -37,7 +42,8 @@ std::string service_subdomains(const AppConfig& config) {
 AppConfig build_config() {
     AppConfig config;
     config.service_origin = ZL_SERVICE_ORIGIN;
-    while (config.service_origin.ends_with('/')) config.service_origin.pop_back();
+    while (config.service_origin.ends_with('/'))
+        config.service_origin.pop_back();
     return config;
 }
 
@@ -45,13 +51,17 @@ std::string page_origin(const AppConfig& config) {
     return config.asset_scheme + "://" + config.asset_host;
 }
 
-std::string start_url(const AppConfig& config) { return page_origin(config) + config.start_path; }
+std::string start_url(const AppConfig& config) {
+    return page_origin(config) + config.start_path;
+}
 
 std::string update_endpoint(const AppConfig& config) {
     return config.service_origin + "/app/download/desktop/latest.json";
 }
 
-std::string api_base(const AppConfig& config) { return config.service_origin + "/api/v1"; }
+std::string api_base(const AppConfig& config) {
+    return config.service_origin + "/api/v1";
+}
 
 std::string content_security_policy(const AppConfig& config) {
     const std::string& service = config.service_origin;
@@ -59,7 +69,8 @@ std::string content_security_policy(const AppConfig& config) {
     const std::string scheme = config.asset_scheme + ":";
     std::string policy;
     auto directive = [&](std::string_view name, const std::string& sources) {
-        if (!policy.empty()) policy += "; ";
+        if (!policy.empty())
+            policy += "; ";
         policy += name;
         policy += ' ';
         policy += sources;

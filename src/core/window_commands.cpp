@@ -10,7 +10,8 @@ namespace zl {
 namespace {
 
 Result<WindowPort*> main_window(HostServices& host) {
-    if (host.window == nullptr) return fail("نافذة التطبيق غير متاحة");
+    if (host.window == nullptr)
+        return fail("نافذة التطبيق غير متاحة");
     return host.window;
 }
 
@@ -18,8 +19,10 @@ Result<WindowPort*> main_window(HostServices& host) {
 CommandHandler window_action(Result<void> (WindowPort::*action)()) {
     return [action](const Json&, HostServices& host) -> Result<Json> {
         auto window = main_window(host);
-        if (!window) return fail(window.error());
-        if (auto done = ((*window)->*action)(); !done) return fail(done.error());
+        if (!window)
+            return fail(window.error());
+        if (auto done = ((*window)->*action)(); !done)
+            return fail(done.error());
         return Json(nullptr);
     };
 }
@@ -37,23 +40,29 @@ void add_window_commands(CommandTable& table) {
 
     table.add("window_toggle_maximize", [](const Json&, HostServices& host) -> Result<Json> {
         auto window = main_window(host);
-        if (!window) return fail(window.error());
+        if (!window)
+            return fail(window.error());
         auto maximized = (*window)->is_maximized();
-        if (!maximized) return fail(maximized.error());
-        if (auto done = (*window)->set_maximized(!*maximized); !done) return fail(done.error());
+        if (!maximized)
+            return fail(maximized.error());
+        if (auto done = (*window)->set_maximized(!*maximized); !done)
+            return fail(done.error());
         return Json(!*maximized);
     });
 
     table.add("window_is_maximized", [](const Json&, HostServices& host) -> Result<Json> {
-        if (host.window == nullptr) return Json(false);
+        if (host.window == nullptr)
+            return Json(false);
         return Json(host.window->is_maximized().value_or(false));
     });
 
     table.add("window_close", [](const Json&, HostServices& host) -> Result<Json> {
         auto window = main_window(host);
-        if (!window) return fail(window.error());
+        if (!window)
+            return fail(window.error());
         auto done = close_hides_to_tray(host.folders) ? (*window)->hide() : (*window)->close();
-        if (!done) return fail(done.error());
+        if (!done)
+            return fail(done.error());
         return Json(nullptr);
     });
 

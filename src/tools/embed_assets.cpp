@@ -32,7 +32,8 @@ struct Entry {
 
 std::string read_all(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + path.string());
+    if (!in)
+        throw std::runtime_error("cannot read " + path.string());
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
@@ -72,7 +73,8 @@ std::string c_string(std::string_view text) {
 void write_file(const fs::path& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << text;
-    if (!out) throw std::runtime_error("cannot write " + path.string());
+    if (!out)
+        throw std::runtime_error("cannot write " + path.string());
 }
 
 } // namespace
@@ -89,18 +91,22 @@ int main(int argc, char** argv) try {
 
     std::vector<fs::path> files;
     for (const auto& item : fs::recursive_directory_iterator(dist)) {
-        if (!item.is_regular_file()) continue;
+        if (!item.is_regular_file())
+            continue;
         fs::path relative = fs::relative(item.path(), dist);
-        if (!hidden(relative)) files.push_back(relative);
+        if (!hidden(relative))
+            files.push_back(relative);
     }
     std::vector<Entry> entries;
-    for (const auto& relative : files) entries.push_back({"/" + relative.generic_string(), "", 0, 0, 0});
+    for (const auto& relative : files)
+        entries.push_back({"/" + relative.generic_string(), "", 0, 0, 0});
     std::sort(entries.begin(), entries.end(), [](auto& a, auto& b) { return a.key < b.key; });
 
     std::string blob;
     for (Entry& e : entries) {
         std::string data = read_all(dist / e.key.substr(1));
-        if (e.key == "/index.html") data = zl::point_page_globals(data, origin);
+        if (e.key == "/index.html")
+            data = zl::point_page_globals(data, origin);
         std::string packed = compress(data);
         e.mime = std::string(zl::mime_type_for(e.key));
         e.offset = blob.size();
@@ -130,7 +136,8 @@ int main(int argc, char** argv) try {
         cpp << "    {" << c_string(e.key) << ", " << c_string(e.mime) << ", zl_embedded_blob + "
             << e.offset << ", " << e.compressed_size << ", " << e.size << "},\n";
     }
-    if (entries.empty()) cpp << "    {\"\", \"\", zl_embedded_blob, 0, 0},\n";
+    if (entries.empty())
+        cpp << "    {\"\", \"\", zl_embedded_blob, 0, 0},\n";
     cpp << "};\n} // namespace\n\n"
         << "std::span<const Asset> embedded_assets() {\n"
         << "    return std::span<const Asset>(table, " << entries.size() << ");\n"

@@ -81,13 +81,16 @@ TEST(Args, OptionalArgumentsTreatMissingAndNullAlikeButNotWrongTypes) {
 
 TEST(Args, RecordArgumentsUseTheCallersDecoderAndKeepItsReason) {
     auto decode = [](const Json& v) -> zl::Result<int> {
-        if (!v.is_object()) return zl::fail("متوقع كائن");
+        if (!v.is_object())
+            return zl::fail("متوقع كائن");
         return 1;
     };
     auto bad = zl::arg_as<int>(Json{{"req", 3}}, "req", "print_thermal_job", decode);
     ASSERT_FALSE(bad);
     EXPECT_EQ(bad.error(), "قيمة غير صالحة للوسيط req في الأمر print_thermal_job: متوقع كائن");
-    EXPECT_EQ(zl::arg_as<int>(Json{{"req", Json::object()}}, "req", "print_thermal_job", decode).value(), 1);
+    EXPECT_EQ(
+        zl::arg_as<int>(Json{{"req", Json::object()}}, "req", "print_thermal_job", decode).value(),
+        1);
 }
 
 } // namespace

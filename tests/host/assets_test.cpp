@@ -31,11 +31,13 @@ TEST(EmbeddedAssets, HoldEveryFileOfDistDecodingToTheSameBytes) {
     std::set<std::string> on_disk;
     for (const auto& entry : fs::recursive_directory_iterator(dist)) {
         const fs::path relative = fs::relative(entry.path(), dist);
-        if (entry.is_regular_file() && !hidden(relative)) on_disk.insert("/" + relative.generic_string());
+        if (entry.is_regular_file() && !hidden(relative))
+            on_disk.insert("/" + relative.generic_string());
     }
     std::set<std::string> embedded;
     const auto assets = zl::embedded_assets();
-    for (const zl::Asset& asset : assets) embedded.insert(std::string(asset.path));
+    for (const zl::Asset& asset : assets)
+        embedded.insert(std::string(asset.path));
     ASSERT_EQ(embedded, on_disk) << "run bash scripts/build after changing dist/";
     EXPECT_TRUE(std::is_sorted(assets.begin(), assets.end(),
                                [](const auto& a, const auto& b) { return a.path < b.path; }));
@@ -45,7 +47,8 @@ TEST(EmbeddedAssets, HoldEveryFileOfDistDecodingToTheSameBytes) {
         auto bytes = zl::decompress_asset(asset);
         ASSERT_TRUE(bytes) << asset.path;
         std::string expected = read_bytes(dist / std::string(asset.path).substr(1));
-        if (asset.path == "/index.html") expected = zl::point_page_globals(expected, origin);
+        if (asset.path == "/index.html")
+            expected = zl::point_page_globals(expected, origin);
         EXPECT_TRUE(*bytes == expected) << asset.path << " differs from dist/";
         EXPECT_EQ(asset.mime, zl::mime_type_for(asset.path));
         EXPECT_LT(asset.compressed_size, asset.size + 64) << asset.path;
@@ -96,15 +99,18 @@ TEST(PageGlobals, PointAtTheBuildsServiceOrigin) {
         std::string html;
         std::string expected;
     };
-    for (const Case& c : std::vector<Case>{
-             {R"(<script>window.__ZELLAMO_API_BASE__ = "https://old.example/api/v1"; window.__ZELLAMO_ORIGIN__='https://old.example';</script>)",
-              R"(<script>window.__ZELLAMO_API_BASE__ = "https://api.zellamo.example/api/v1"; window.__ZELLAMO_ORIGIN__='https://api.zellamo.example';</script>)"},
-             {"window.__ZELLAMO_ORIGIN__=\n  \"\";", "window.__ZELLAMO_ORIGIN__=\n  \"https://api.zellamo.example\";"},
-             {"if (window.__ZELLAMO_ORIGIN__) go();", "if (window.__ZELLAMO_ORIGIN__) go();"},
-             {R"(window.__ZELLAMO_ORIGIN__ = "a<b";)", R"(window.__ZELLAMO_ORIGIN__ = "a<b";)"},
-             {R"(window.__ZELLAMO_ORIGIN__ = "unterminated)", R"(window.__ZELLAMO_ORIGIN__ = "unterminated)"},
-             {"<p>nothing here</p>", "<p>nothing here</p>"},
-         }) {
+    for (
+        const Case& c : std::vector<Case>{
+            {R"(<script>window.__ZELLAMO_API_BASE__ = "https://old.example/api/v1"; window.__ZELLAMO_ORIGIN__='https://old.example';</script>)",
+             R"(<script>window.__ZELLAMO_API_BASE__ = "https://api.zellamo.example/api/v1"; window.__ZELLAMO_ORIGIN__='https://api.zellamo.example';</script>)"},
+            {"window.__ZELLAMO_ORIGIN__=\n  \"\";",
+             "window.__ZELLAMO_ORIGIN__=\n  \"https://api.zellamo.example\";"},
+            {"if (window.__ZELLAMO_ORIGIN__) go();", "if (window.__ZELLAMO_ORIGIN__) go();"},
+            {R"(window.__ZELLAMO_ORIGIN__ = "a<b";)", R"(window.__ZELLAMO_ORIGIN__ = "a<b";)"},
+            {R"(window.__ZELLAMO_ORIGIN__ = "unterminated)",
+             R"(window.__ZELLAMO_ORIGIN__ = "unterminated)"},
+            {"<p>nothing here</p>", "<p>nothing here</p>"},
+        }) {
         EXPECT_EQ(zl::point_page_globals(c.html, origin), c.expected) << c.html;
     }
 }
@@ -123,9 +129,12 @@ TEST(MimeTypes, FollowTheExtension) {
 
 std::string directive(const std::string& policy, const std::string& name) {
     auto start = policy.find(name + " ");
-    if (start == std::string::npos || (start != 0 && policy.compare(start - 2, 2, "; ") != 0)) return "";
+    if (start == std::string::npos || (start != 0 && policy.compare(start - 2, 2, "; ") != 0))
+        return "";
     auto end = policy.find(';', start);
-    return policy.substr(start + name.size() + 1, end == std::string::npos ? std::string::npos : end - start - name.size() - 1);
+    return policy.substr(start + name.size() + 1, end == std::string::npos
+                                                      ? std::string::npos
+                                                      : end - start - name.size() - 1);
 }
 
 TEST(ContentSecurityPolicy, ListsEachDirectiveForTheServiceOrigin) {
@@ -152,7 +161,8 @@ TEST(ContentSecurityPolicy, LoopbackStandInHasNoSubdomains) {
     const std::string policy = zl::content_security_policy(config);
     EXPECT_EQ(directive(policy, "default-src"), "'self' zellamo: " + config.service_origin);
     EXPECT_EQ(policy.find("*."), std::string::npos) << policy;
-    EXPECT_EQ(zl::update_endpoint(config), config.service_origin + "/app/download/desktop/latest.json");
+    EXPECT_EQ(zl::update_endpoint(config),
+              config.service_origin + "/app/download/desktop/latest.json");
     EXPECT_EQ(zl::start_url(config), "zellamo://app/index.html");
 }
 

@@ -85,9 +85,18 @@ std::vector<LoadCase> load_cases() {
         {"white_space_around", " \t\r\n{\"mode\":\"system_raw\"}\n\n  ", with_mode("system_raw")},
         {"unknown_mode_kept_as_text", R"({"mode":"laser"})", with_mode("laser")},
         {"port_zero_and_max", R"({"network_port":0,"paper_mm":65535})",
-         [] { PrinterConfig c; c.network_port = 0; c.paper_mm = 65535; return c; }()},
+         [] {
+             PrinterConfig c;
+             c.network_port = 0;
+             c.paper_mm = 65535;
+             return c;
+         }()},
         {"arabic_printer_name", "{\"printer_name\":\"طابعة الكاشير\"}",
-         [] { PrinterConfig c; c.printer_name = "طابعة الكاشير"; return c; }()},
+         [] {
+             PrinterConfig c;
+             c.printer_name = "طابعة الكاشير";
+             return c;
+         }()},
 
         {"port_70000", R"({"mode":"network_tcp","network_port":70000})", defaults},
         {"port_as_text", R"({"mode":"network_tcp","network_port":"9100"})", defaults},
@@ -97,7 +106,8 @@ std::vector<LoadCase> load_cases() {
         {"null_in_place_of_text", R"({"mode":null,"paper_mm":58})", defaults},
         {"null_in_place_of_boolean", R"({"mode":"system_raw","auto_cut":null})", defaults},
         {"boolean_as_number", R"({"mode":"system_raw","open_drawer":1})", defaults},
-        {"duplicated_member", R"({"mode":"system_raw","paper_mm":58,"mode":"network_tcp"})", defaults},
+        {"duplicated_member", R"({"mode":"system_raw","paper_mm":58,"mode":"network_tcp"})",
+         defaults},
         {"duplicated_unknown_member", R"({"mode":"system_raw","x":1,"x":2})", defaults},
         {"text_after_the_value", R"({"mode":"system_raw"} x)", defaults},
         {"second_value", R"({"mode":"system_raw"}{})", defaults},
@@ -141,17 +151,16 @@ TEST(PrinterStore, SavesTheDefaultRecordByteForByte) {
     TempFolder home;
     zl::Folders folders{home.path() / "com.zellamo.desktop", home.path(), home.path()};
     ASSERT_TRUE(zl::save_printer_config(folders, PrinterConfig{}));
-    EXPECT_EQ(read_bytes(folders.config / "desktop-printer.json"),
-              "{\n"
-              "  \"mode\": \"disabled\",\n"
-              "  \"printer_name\": \"\",\n"
-              "  \"network_host\": \"\",\n"
-              "  \"network_port\": 9100,\n"
-              "  \"paper_mm\": 80,\n"
-              "  \"auto_cut\": true,\n"
-              "  \"open_drawer\": false,\n"
-              "  \"minimize_to_tray\": true\n"
-              "}");
+    EXPECT_EQ(read_bytes(folders.config / "desktop-printer.json"), "{\n"
+                                                                   "  \"mode\": \"disabled\",\n"
+                                                                   "  \"printer_name\": \"\",\n"
+                                                                   "  \"network_host\": \"\",\n"
+                                                                   "  \"network_port\": 9100,\n"
+                                                                   "  \"paper_mm\": 80,\n"
+                                                                   "  \"auto_cut\": true,\n"
+                                                                   "  \"open_drawer\": false,\n"
+                                                                   "  \"minimize_to_tray\": true\n"
+                                                                   "}");
 }
 
 TEST(PrinterStore, RoundTripKeepsEveryFieldIncludingAwkwardText) {
@@ -174,7 +183,8 @@ TEST(PrinterStore, SaveReplacesTheWholeFileAndLeavesNoTemporaryFile) {
     ASSERT_TRUE(zl::save_printer_config(folders, network_printer()));
     EXPECT_EQ(zl::load_printer_config(folders), network_printer());
     std::size_t files = 0;
-    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folders.config)) ++files;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folders.config))
+        ++files;
     EXPECT_EQ(files, 1u);
 }
 
@@ -245,8 +255,10 @@ TEST_F(PrinterCommands, SaveFillsMissingMembersWithDefaultsAndDropsUnknownOnes) 
     write_bytes(file(), R"({"mode":"system_raw","legacy":"x"})");
     auto loaded = call("load_printer_config", Json::object());
     ASSERT_TRUE(loaded);
-    auto saved = call("save_printer_config",
-                      Json{{"config", Json{{"mode", "network_tcp"}, {"network_host", "10.0.0.9"}, {"extra", 1}}}});
+    auto saved =
+        call("save_printer_config",
+             Json{{"config",
+                   Json{{"mode", "network_tcp"}, {"network_host", "10.0.0.9"}, {"extra", 1}}}});
     ASSERT_TRUE(saved) << saved.error();
     EXPECT_EQ((*saved)["minimize_to_tray"], true);
     EXPECT_EQ((*saved)["network_port"], 9100);
@@ -277,7 +289,8 @@ TEST_F(PrinterCommands, SaveRefusesWrongTypesBeforeWritingAnything) {
         EXPECT_NE(saved.error().find("save_printer_config"), std::string::npos) << saved.error();
         EXPECT_NE(saved.error().find(bad.member), std::string::npos) << saved.error();
     }
-    for (const Json& missing : {Json::object(), Json{{"Config", Json::object()}}, Json{{"config", nullptr}}}) {
+    for (const Json& missing :
+         {Json::object(), Json{{"Config", Json::object()}}, Json{{"config", nullptr}}}) {
         auto saved = call("save_printer_config", missing);
         ASSERT_FALSE(saved);
         EXPECT_EQ(saved.error(), "الوسيط config مطلوب للأمر save_printer_config");

@@ -36,11 +36,13 @@ TEST_F(InstanceFolder, SecondStartHandsOverAndTheFirstComesToTheFront) {
     std::thread second([&] {
         zl::gtk::SingleInstance later(folder);
         auto role = later.claim();
-        if (role) second_role = *role;
+        if (role)
+            second_role = *role;
         done = true;
     });
     const gint64 deadline = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
-    while (!done && g_get_monotonic_time() < deadline) g_main_context_iteration(nullptr, FALSE);
+    while (!done && g_get_monotonic_time() < deadline)
+        g_main_context_iteration(nullptr, FALSE);
     second.join();
     while (g_main_context_iteration(nullptr, FALSE)) {
     }

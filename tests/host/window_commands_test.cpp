@@ -22,7 +22,8 @@ class FakeWindow final : public zl::WindowPort {
     zl::Result<void> minimize() override { return record("minimize"); }
     zl::Result<bool> is_maximized() override {
         calls.push_back("is_maximized");
-        if (state_unreadable) return zl::fail("the window is gone");
+        if (state_unreadable)
+            return zl::fail("the window is gone");
         return maximized;
     }
     zl::Result<void> set_maximized(bool value) override {
@@ -42,7 +43,8 @@ class FakeWindow final : public zl::WindowPort {
   private:
     zl::Result<void> record(std::string call) {
         calls.push_back(std::move(call));
-        if (refuse) return zl::fail("refused by the window manager");
+        if (refuse)
+            return zl::fail("refused by the window manager");
         return {};
     }
 };
@@ -109,7 +111,8 @@ TEST_F(WindowCommands, UnreadableStateFailsToggleButNotIsMaximized) {
 
 TEST_F(WindowCommands, RefusedOperationsPassTheShellsTextThrough) {
     window.refuse = true;
-    for (const char* name : {"window_minimize", "window_start_dragging", "window_print", "window_close"}) {
+    for (const char* name :
+         {"window_minimize", "window_start_dragging", "window_print", "window_close"}) {
         auto result = call(name);
         ASSERT_FALSE(result) << name;
         EXPECT_EQ(result.error(), "refused by the window manager");
@@ -146,7 +149,8 @@ TEST_F(WindowCommands, DesktopInfoHasExactlyVersionOsArch) {
     auto info = call("get_desktop_info", Json{{"ignored", 1}});
     ASSERT_TRUE(info);
     std::vector<std::string> keys;
-    for (const auto& [key, value] : info->items()) keys.push_back(key);
+    for (const auto& [key, value] : info->items())
+        keys.push_back(key);
     EXPECT_EQ(keys, (std::vector<std::string>{"version", "os", "arch"}));
     EXPECT_EQ((*info)["version"], "1.0.0");
     EXPECT_EQ((*info)["os"], "linux");
@@ -160,8 +164,11 @@ TEST_F(WindowCommands, CommandMessagesAnswerJsonAndRefuseWhatTheyMust) {
     auto answer = [&](std::string_view message, bool from_app = true) {
         return Json::parse(zl::answer_command_message(message, from_app, table, host));
     };
-    EXPECT_EQ(answer(R"({"id":1,"cmd":"get_desktop_info","args":{}})"),
-              (Json{{"id", 1}, {"ok", true}, {"value", {{"version", "1.0.0"}, {"os", "linux"}, {"arch", zl::build_arch()}}}}));
+    EXPECT_EQ(
+        answer(R"({"id":1,"cmd":"get_desktop_info","args":{}})"),
+        (Json{{"id", 1},
+              {"ok", true},
+              {"value", {{"version", "1.0.0"}, {"os", "linux"}, {"arch", zl::build_arch()}}}}));
     EXPECT_EQ(answer(R"({"id":2,"cmd":"window_is_maximized"})")["value"], false);
 
     struct Refusal {
@@ -171,15 +178,19 @@ TEST_F(WindowCommands, CommandMessagesAnswerJsonAndRefuseWhatTheyMust) {
         std::string error;
     };
     for (const Refusal& r : std::vector<Refusal>{
-             {R"({"id":3,"cmd":"no_such_command","args":{}})", true, 3, "أمر غير معروف: no_such_command"},
+             {R"({"id":3,"cmd":"no_such_command","args":{}})", true, 3,
+              "أمر غير معروف: no_such_command"},
              {R"({"id":4,"cmd":"Get_Desktop_Info"})", true, 4, "أمر غير معروف: Get_Desktop_Info"},
-             {R"({"id":5,"cmd":"get_desktop_info"})", false, 5, "الأوامر مقبولة من صفحة التطبيق فقط"},
+             {R"({"id":5,"cmd":"get_desktop_info"})", false, 5,
+              "الأوامر مقبولة من صفحة التطبيق فقط"},
              {R"({"id":6,"cmd":42})", true, 6, "رسالة أمر غير صالحة"},
              {R"({"cmd":"get_desktop_info"})", true, nullptr, "رسالة أمر غير صالحة"},
              {"not json", true, nullptr, "رسالة أمر غير صالحة"},
              {"", true, nullptr, "رسالة أمر غير صالحة"},
-             {R"({"id":7,"cmd":"save_printer_config","args":{"config":{"paper_mm":"80"}}})", true, 7,
-              "قيمة غير صالحة للوسيط config في الأمر save_printer_config: paper_mm: متوقع رقم صحيح من 0 إلى 65535"},
+             {R"({"id":7,"cmd":"save_printer_config","args":{"config":{"paper_mm":"80"}}})", true,
+              7,
+              "قيمة غير صالحة للوسيط config في الأمر save_printer_config: paper_mm: متوقع رقم صحيح "
+              "من 0 إلى 65535"},
          }) {
         EXPECT_EQ(answer(r.message, r.from_app),
                   (Json{{"id", r.id}, {"ok", false}, {"error", r.error}}))
@@ -191,7 +202,8 @@ TEST_F(WindowCommands, AHandlerThatThrowsBecomesAnErrorNotACrash) {
     table.add("explodes", [](const Json&, zl::HostServices&) -> zl::Result<Json> {
         throw std::runtime_error("boom");
     });
-    auto reply = Json::parse(zl::answer_command_message(R"({"id":1,"cmd":"explodes"})", true, table, host));
+    auto reply =
+        Json::parse(zl::answer_command_message(R"({"id":1,"cmd":"explodes"})", true, table, host));
     EXPECT_EQ(reply["ok"], false);
     EXPECT_EQ(reply["error"], "تعذر تنفيذ الأمر explodes: boom");
 }
@@ -202,11 +214,12 @@ TEST(AppPage, OnlyTheApplicationsOwnOriginCounts) {
         const char* uri;
         bool ours;
     };
-    for (const Case& c : {Case{"zellamo://app/index.html", true}, Case{"zellamo://app/check/index.html", true},
-                          Case{"zellamo://app", false}, Case{"zellamo://app.evil/index.html", false},
-                          Case{"zellamo://apple/index.html", false}, Case{"zellamo://other/index.html", false},
-                          Case{"http://127.0.0.1:8787/index.html", false}, Case{"about:blank", false},
-                          Case{"blob:zellamo://app/1234", false}}) {
+    for (const Case& c :
+         {Case{"zellamo://app/index.html", true}, Case{"zellamo://app/check/index.html", true},
+          Case{"zellamo://app", false}, Case{"zellamo://app.evil/index.html", false},
+          Case{"zellamo://apple/index.html", false}, Case{"zellamo://other/index.html", false},
+          Case{"http://127.0.0.1:8787/index.html", false}, Case{"about:blank", false},
+          Case{"blob:zellamo://app/1234", false}}) {
         EXPECT_EQ(zl::is_app_page(c.uri, config), c.ours) << c.uri;
     }
 }

@@ -22,19 +22,24 @@ Answer answer_for(const AppContext& context, const char* uri_text) {
     GErrorOut error;
     // Keep escapes so a %2F can never split a segment before we decode it.
     GUri* uri = g_uri_parse(uri_text, G_URI_FLAGS_ENCODED, &error);
-    if (uri == nullptr) return not_found;
+    if (uri == nullptr)
+        return not_found;
     const char* host = g_uri_get_host(uri);
     std::string path = g_uri_get_path(uri);
     const bool our_host = host != nullptr && context.config.asset_host == host;
     g_uri_unref(uri);
-    if (!our_host) return not_found;
+    if (!our_host)
+        return not_found;
 
     auto key = asset_key_for(path);
-    if (!key) return not_found;
+    if (!key)
+        return not_found;
     const Asset* asset = context.assets.find(*key);
-    if (asset == nullptr) return not_found;
+    if (asset == nullptr)
+        return not_found;
     auto body = decompress_asset(*asset);
-    if (!body) return {500, "Internal Server Error", "text/plain; charset=utf-8", body.error()};
+    if (!body)
+        return {500, "Internal Server Error", "text/plain; charset=utf-8", body.error()};
     return {200, "OK", std::string(asset->mime), std::move(*body)};
 }
 

@@ -139,7 +139,8 @@ void Bridge::install(WebKitUserContentManager* manager) {
     }
     webkit_user_content_manager_register_script_message_handler_with_reply(manager, handler_name,
                                                                            host_world);
-    g_signal_connect(manager, (std::string("script-message-with-reply-received::") + handler_name).c_str(),
+    g_signal_connect(manager,
+                     (std::string("script-message-with-reply-received::") + handler_name).c_str(),
                      G_CALLBACK(on_message), this);
 }
 
@@ -150,17 +151,19 @@ std::string Bridge::answer(std::string_view message) {
 }
 
 void Bridge::emit_event(std::string_view name, const Json& payload) {
-    if (view_ == nullptr) return;
+    if (view_ == nullptr)
+        return;
     const char* uri = webkit_web_view_get_uri(view_);
-    if (uri == nullptr || !is_app_page(uri, context_.config)) return;
+    if (uri == nullptr || !is_app_page(uri, context_.config))
+        return;
     const std::string message = event_message(name, payload);
     GVariantDict args;
     g_variant_dict_init(&args, nullptr);
     g_variant_dict_insert(&args, "message", "s", message.c_str());
     // The message goes in as an argument value: nothing of it becomes script text.
-    webkit_web_view_call_async_javascript_function(
-        view_, dispatch_event_function, -1, g_variant_dict_end(&args), host_world, nullptr,
-        nullptr, nullptr, nullptr);
+    webkit_web_view_call_async_javascript_function(view_, dispatch_event_function, -1,
+                                                   g_variant_dict_end(&args), host_world, nullptr,
+                                                   nullptr, nullptr, nullptr);
 }
 
 } // namespace zl::gtk

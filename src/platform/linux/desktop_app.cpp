@@ -16,22 +16,26 @@ namespace {
 
 bool starts_with_any(std::string_view uri, std::initializer_list<std::string_view> prefixes) {
     for (auto prefix : prefixes)
-        if (uri.starts_with(prefix)) return true;
+        if (uri.starts_with(prefix))
+            return true;
     return false;
 }
 
 // Links meant for the outside world open in the user's browser, never here.
 void open_outside(const char* uri) {
-    if (!starts_with_any(uri, {"https://", "http://", "mailto:", "tel:"})) return;
+    if (!starts_with_any(uri, {"https://", "http://", "mailto:", "tel:"}))
+        return;
     g_app_info_launch_default_for_uri(uri, nullptr, nullptr);
 }
 
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                           WebKitPolicyDecisionType type, gpointer app_ptr) {
     auto* app = static_cast<DesktopApp*>(app_ptr);
-    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
+        return FALSE;
     auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
-    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(navigation);
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     if (uri == nullptr) {
         webkit_policy_decision_ignore(decision);
@@ -40,7 +44,8 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
         // The page opens no second window of the host; a link to the outside
         // world that the user followed goes to the browser.
-        if (webkit_navigation_action_is_user_gesture(action)) open_outside(uri);
+        if (webkit_navigation_action_is_user_gesture(action))
+            open_outside(uri);
         webkit_policy_decision_ignore(decision);
         return TRUE;
     }
@@ -50,14 +55,16 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
 // Loads that fetch nothing (about:blank) never start a main resource; once such
 // a document is committed in the main frame, the application comes back.
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer app_ptr) {
-    if (event == WEBKIT_LOAD_COMMITTED) static_cast<DesktopApp*>(app_ptr)->return_to_app(view);
+    if (event == WEBKIT_LOAD_COMMITTED)
+        static_cast<DesktopApp*>(app_ptr)->return_to_app(view);
 }
 
 // The policy API cannot tell a frame from the main frame; the main resource
 // of a load can, and it starts before anything of the document arrives.
 void on_resource_load_started(WebKitWebView* view, WebKitWebResource* resource,
                               WebKitURIRequest* request, gpointer app_ptr) {
-    if (webkit_web_view_get_main_resource(view) != resource) return;
+    if (webkit_web_view_get_main_resource(view) != resource)
+        return;
     static_cast<DesktopApp*>(app_ptr)->hold_main_frame(webkit_uri_request_get_uri(request));
 }
 
@@ -83,8 +90,10 @@ gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, Web
         case WEBKIT_CONTEXT_MENU_ACTION_COPY_IMAGE_TO_CLIPBOARD:
         case WEBKIT_CONTEXT_MENU_ACTION_INSERT_EMOJI:
         case WEBKIT_CONTEXT_MENU_ACTION_UNICODE:
-        case WEBKIT_CONTEXT_MENU_ACTION_INPUT_METHODS: break;
-        default: webkit_context_menu_remove(menu, item);
+        case WEBKIT_CONTEXT_MENU_ACTION_INPUT_METHODS:
+            break;
+        default:
+            webkit_context_menu_remove(menu, item);
         }
     }
     g_list_free(items);
@@ -96,12 +105,15 @@ gboolean on_delete(GtkWidget*, GdkEvent*, gpointer app_ptr) {
     return TRUE; // hiding or ending is decided above, never by GTK's default
 }
 
-GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) {
+    return nullptr;
+}
 
 void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
                                gpointer app_ptr) {
     // A crashed page would leave an empty window: bring the application back.
-    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API)
+        return;
     auto* app = static_cast<DesktopApp*>(app_ptr);
     webkit_web_view_load_uri(view, app->start_uri().c_str());
 }
@@ -129,15 +141,20 @@ DesktopApp::DesktopApp(const AppContext& context, CommandTable table, HostServic
 DesktopApp::~DesktopApp() {
     services_.window = nullptr;
     main_window_.reset();
-    if (window_ != nullptr) gtk_widget_destroy(window_);
-    if (web_context_ != nullptr) g_object_unref(web_context_);
+    if (window_ != nullptr)
+        gtk_widget_destroy(window_);
+    if (web_context_ != nullptr)
+        g_object_unref(web_context_);
 }
 
-std::string DesktopApp::start_uri() const { return start_url(context_.config); }
+std::string DesktopApp::start_uri() const {
+    return start_url(context_.config);
+}
 
 WebKitWebView* DesktopApp::automation_view() {
     // The driver gets the one main window; it may not open others.
-    if (automation_view_given_) return nullptr;
+    if (automation_view_given_)
+        return nullptr;
     automation_view_given_ = true;
     return view_;
 }
@@ -149,7 +166,8 @@ bool DesktopApp::decide_navigation(WebKitNavigationAction* action, const char* u
     // hold_main_frame once its load shows which frame it is.
     leaving_by_user_.clear();
     if (!is_app_page(uri, context_.config) &&
-        webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
+        webkit_navigation_action_get_navigation_type(action) ==
+            WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
         webkit_navigation_action_is_user_gesture(action))
         leaving_by_user_ = uri;
     webkit_policy_decision_use(decision);
@@ -157,26 +175,31 @@ bool DesktopApp::decide_navigation(WebKitNavigationAction* action, const char* u
 }
 
 void DesktopApp::hold_main_frame(const char* uri) {
-    if (uri == nullptr || is_app_page(uri, context_.config)) return;
+    if (uri == nullptr || is_app_page(uri, context_.config))
+        return;
     // The main frame never leaves the application: the load stops and the
     // page stays as it was; a link the user followed opens in the browser.
     const bool followed_link = leaving_by_user_ == uri;
     const std::string target = uri;
     webkit_web_view_stop_loading(view_);
-    if (followed_link) open_outside(target.c_str());
+    if (followed_link)
+        open_outside(target.c_str());
     leaving_by_user_.clear();
 }
 
 void DesktopApp::return_to_app(WebKitWebView* view) {
     const char* uri = webkit_web_view_get_uri(view);
-    if (uri != nullptr && is_app_page(uri, context_.config)) return;
+    if (uri != nullptr && is_app_page(uri, context_.config))
+        return;
     if (webkit_web_view_can_go_back(view))
         webkit_web_view_go_back(view);
     else
         webkit_web_view_load_uri(view, start_uri().c_str());
 }
 
-GtkWindow* DesktopApp::window() { return GTK_WINDOW(window_); }
+GtkWindow* DesktopApp::window() {
+    return GTK_WINDOW(window_);
+}
 
 Result<void> DesktopApp::build_window() {
     const AppConfig& config = context_.config;
@@ -193,20 +216,20 @@ Result<void> DesktopApp::build_window() {
     automation_ = g_getenv("WEBKIT_INSPECTOR_SERVER") != nullptr;
     if (automation_) {
         webkit_web_context_set_automation_allowed(web_context_, TRUE);
-        g_signal_connect(web_context_, "automation-started", G_CALLBACK(on_automation_started), this);
+        g_signal_connect(web_context_, "automation-started", G_CALLBACK(on_automation_started),
+                         this);
     }
 
     GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
     bridge_.install(content.get());
     GObjectPtr<WebKitSettings> settings(webkit_settings_new());
-    g_object_set(settings.get(), "enable-developer-extras", automation_, "javascript-can-access-clipboard",
-                 TRUE, "enable-back-forward-navigation-gestures", FALSE,
-                 "enable-write-console-messages-to-stdout", automation_, nullptr);
+    g_object_set(settings.get(), "enable-developer-extras", automation_,
+                 "javascript-can-access-clipboard", TRUE, "enable-back-forward-navigation-gestures",
+                 FALSE, "enable-write-console-messages-to-stdout", automation_, nullptr);
 
-    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_,
-                                         "user-content-manager", content.get(), "settings",
-                                         settings.get(), "is-controlled-by-automation",
-                                         automation_, nullptr));
+    view_ = WEBKIT_WEB_VIEW(g_object_new(
+        WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager", content.get(),
+        "settings", settings.get(), "is-controlled-by-automation", automation_, nullptr));
     bridge_.attach(view_);
     const GdkRGBA transparent{0, 0, 0, 0};
     webkit_web_view_set_background_color(view_, &transparent);
@@ -237,9 +260,8 @@ Result<void> DesktopApp::build_window() {
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
     g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
 
-    main_window_ = std::make_unique<MainWindow>(window, view_, [this](CloseOutcome outcome) {
-        after_close(outcome);
-    });
+    main_window_ = std::make_unique<MainWindow>(
+        window, view_, [this](CloseOutcome outcome) { after_close(outcome); });
     services_.window = main_window_.get();
 
     gtk_widget_show_all(window_);
@@ -248,51 +270,65 @@ Result<void> DesktopApp::build_window() {
 }
 
 Result<int> DesktopApp::run() {
-    if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open the display");
-    if (auto built = build_window(); !built) return fail(built.error());
+    if (!gtk_init_check(nullptr, nullptr))
+        return fail("cannot open the display");
+    if (auto built = build_window(); !built)
+        return fail(built.error());
     for (Plugin& plugin : registered_plugins()) {
-        if (!plugin.setup) continue;
+        if (!plugin.setup)
+            continue;
         if (auto ready = plugin.setup(*this); !ready)
             return fail(std::string(plugin.name) + ": " + ready.error());
     }
     webkit_web_view_load_uri(view_, start_uri().c_str());
-    if (!quitting_) gtk_main();
+    if (!quitting_)
+        gtk_main();
     return exit_code_;
 }
 
 void DesktopApp::show_main_window() {
-    if (main_window_) main_window_->show_and_focus();
+    if (main_window_)
+        main_window_->show_and_focus();
 }
 
 void DesktopApp::hide_main_window() {
-    if (window_ != nullptr) gtk_widget_hide(window_);
+    if (window_ != nullptr)
+        gtk_widget_hide(window_);
 }
 
-bool DesktopApp::main_window_in_front() const { return main_window_ && main_window_->in_front(); }
+bool DesktopApp::main_window_in_front() const {
+    return main_window_ && main_window_->in_front();
+}
 
 void DesktopApp::emit_event(std::string_view name, const Json& payload) {
     bridge_.emit_event(name, payload);
 }
 
 CloseOutcome DesktopApp::request_close() {
-    const CloseOutcome outcome = close_hides_to_tray(services_.folders) ? CloseOutcome::hidden_to_tray
-                                                                        : CloseOutcome::ending;
-    if (outcome == CloseOutcome::hidden_to_tray) hide_main_window();
+    const CloseOutcome outcome = close_hides_to_tray(services_.folders)
+                                     ? CloseOutcome::hidden_to_tray
+                                     : CloseOutcome::ending;
+    if (outcome == CloseOutcome::hidden_to_tray)
+        hide_main_window();
     after_close(outcome);
     return outcome;
 }
 
 void DesktopApp::after_close(CloseOutcome outcome) {
     for (Plugin& plugin : registered_plugins())
-        if (plugin.closed) plugin.closed(*this, outcome);
-    if (outcome == CloseOutcome::ending) quit(0);
+        if (plugin.closed)
+            plugin.closed(*this, outcome);
+    if (outcome == CloseOutcome::ending)
+        quit(0);
 }
 
 void DesktopApp::quit(int exit_code) {
     exit_code_ = exit_code;
-    if (quitting_) return;
+    if (quitting_)
+        return;
     quitting_ = true;
-    if (gtk_main_level() > 0) gtk_main_quit();
+    if (gtk_main_level() > 0)
+        gtk_main_quit();
 }
 
 } // namespace zl::gtk

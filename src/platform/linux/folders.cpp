@@ -7,7 +7,8 @@ namespace zl::gtk {
 Folders user_folders(std::string_view identifier) {
     Folders folders;
     const char* config = g_get_user_config_dir();
-    if (config != nullptr && *config != '\0') folders.config = std::filesystem::path(config) / identifier;
+    if (config != nullptr && *config != '\0')
+        folders.config = std::filesystem::path(config) / identifier;
     const char* downloads = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
     folders.downloads = downloads != nullptr
                             ? std::filesystem::path(downloads)

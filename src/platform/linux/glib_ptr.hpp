@@ -8,7 +8,8 @@ namespace zl::gtk {
 
 struct GObjectUnref {
     void operator()(gpointer object) const {
-        if (object != nullptr) g_object_unref(object);
+        if (object != nullptr)
+            g_object_unref(object);
     }
 };
 template <class T> using GObjectPtr = std::unique_ptr<T, GObjectUnref>;
@@ -20,14 +21,16 @@ using GCharPtr = std::unique_ptr<gchar, GFree>;
 
 struct GErrorFree {
     void operator()(GError* error) const {
-        if (error != nullptr) g_error_free(error);
+        if (error != nullptr)
+            g_error_free(error);
     }
 };
 using GErrorPtr = std::unique_ptr<GError, GErrorFree>;
 
 struct GBytesUnref {
     void operator()(GBytes* bytes) const {
-        if (bytes != nullptr) g_bytes_unref(bytes);
+        if (bytes != nullptr)
+            g_bytes_unref(bytes);
     }
 };
 using GBytesPtr = std::unique_ptr<GBytes, GBytesUnref>;

@@ -29,13 +29,15 @@ guint32 present_time(GtkWindow* window) {
 MainWindow::MainWindow(GtkWindow* window, WebKitWebView* view,
                        std::function<void(CloseOutcome)> closed)
     : window_(window), view_(view), closed_(std::move(closed)) {
-    state_handler_ =
-        g_signal_connect(window_, "window-state-event", G_CALLBACK(&MainWindow::on_state_event), this);
+    state_handler_ = g_signal_connect(window_, "window-state-event",
+                                      G_CALLBACK(&MainWindow::on_state_event), this);
 }
 
 MainWindow::~MainWindow() {
-    if (asked_timeout_ != 0) g_source_remove(asked_timeout_);
-    if (state_handler_ != 0 && G_IS_OBJECT(window_)) g_signal_handler_disconnect(window_, state_handler_);
+    if (asked_timeout_ != 0)
+        g_source_remove(asked_timeout_);
+    if (state_handler_ != 0 && G_IS_OBJECT(window_))
+        g_signal_handler_disconnect(window_, state_handler_);
 }
 
 int MainWindow::on_state_event(void*, GdkEvent* event, MainWindow* self) {
@@ -44,7 +46,8 @@ int MainWindow::on_state_event(void*, GdkEvent* event, MainWindow* self) {
         const bool now = (state->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
         if (now == *self->asked_maximized_) {
             self->asked_maximized_.reset();
-            if (self->asked_timeout_ != 0) g_source_remove(self->asked_timeout_);
+            if (self->asked_timeout_ != 0)
+                g_source_remove(self->asked_timeout_);
             self->asked_timeout_ = 0;
         }
     }
@@ -57,7 +60,8 @@ Result<void> MainWindow::minimize() {
 }
 
 Result<bool> MainWindow::is_maximized() {
-    if (asked_maximized_) return *asked_maximized_;
+    if (asked_maximized_)
+        return *asked_maximized_;
     return gtk_window_is_maximized(window_) != FALSE;
 }
 
@@ -67,7 +71,8 @@ Result<void> MainWindow::set_maximized(bool maximized) {
     else
         gtk_window_unmaximize(window_);
     asked_maximized_ = maximized;
-    if (asked_timeout_ != 0) g_source_remove(asked_timeout_);
+    if (asked_timeout_ != 0)
+        g_source_remove(asked_timeout_);
     // A window manager that never answers must not pin the state forever.
     asked_timeout_ = g_timeout_add(
         1000,
@@ -94,10 +99,12 @@ Result<void> MainWindow::close() {
 
 Result<void> MainWindow::start_dragging() {
     GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
-    if (gdk == nullptr) return fail("النافذة غير معروضة");
+    if (gdk == nullptr)
+        return fail("النافذة غير معروضة");
     GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(gdk));
     GdkDevice* pointer = seat != nullptr ? gdk_seat_get_pointer(seat) : nullptr;
-    if (pointer == nullptr) return fail("لا يوجد مؤشر لسحب النافذة");
+    if (pointer == nullptr)
+        return fail("لا يوجد مؤشر لسحب النافذة");
     gint x = 0, y = 0;
     gdk_device_get_position(pointer, nullptr, &x, &y);
     gtk_window_begin_move_drag(window_, 1, x, y, gtk_get_current_event_time());
@@ -110,7 +117,8 @@ namespace {
 // WebDriver (which an ordinary start never allows) may print straight into
 // the PDF file named by ZL_TEST_PRINT_TO_PDF instead.
 const char* test_pdf_target(WebKitWebView* view) {
-    if (!webkit_web_view_is_controlled_by_automation(view)) return nullptr;
+    if (!webkit_web_view_is_controlled_by_automation(view))
+        return nullptr;
     const char* path = g_getenv("ZL_TEST_PRINT_TO_PDF");
     return path != nullptr && g_path_is_absolute(path) ? path : nullptr;
 }
@@ -124,9 +132,8 @@ void print_to_pdf(WebKitWebView* view, const char* path) {
     // The operation lives until WebKit reports the job done (or failed).
     WebKitPrintOperation* operation = webkit_print_operation_new(view);
     webkit_print_operation_set_print_settings(operation, settings.get());
-    g_signal_connect(operation, "finished", G_CALLBACK(+[](WebKitPrintOperation* op, gpointer) {
-                         g_object_unref(op);
-                     }),
+    g_signal_connect(operation, "finished",
+                     G_CALLBACK(+[](WebKitPrintOperation* op, gpointer) { g_object_unref(op); }),
                      nullptr);
     webkit_print_operation_print(operation);
 }
