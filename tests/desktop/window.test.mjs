@@ -201,7 +201,8 @@ describe('single instance', () => {
       await app.invoke('window_close');
       await waitFor(async () => (await visible(app)) === 'hidden', { what: 'the window to hide' });
 
-      const second = launchHost(app.dirs);
+      // Its arguments are never looked at, whatever they say.
+      const second = launchHost(app.dirs, {}, ['--help', 'zellamo://app/elsewhere.html', 'https://example.invalid/']);
       const secondPid = second.pid;
       assert.equal(await exitOf(second), 0);
       assert.equal(isAlive(secondPid), false);
@@ -224,6 +225,17 @@ describe('single instance', () => {
       await waitFor(async () => (await visible(app)) === 'visible', { what: 'the window to come back' });
     } finally {
       await app.stop();
+    }
+  });
+
+  test('without a display the start fails with its text and exit code 101', async () => {
+    const dirs = makeUserDirs('zl-no-display-');
+    try {
+      const lone = launchHost(dirs, { DISPLAY: '', WAYLAND_DISPLAY: '' });
+      assert.equal(await exitOf(lone), 101);
+      assert.match(lone.output, /error while running Zellamo Desktop: /);
+    } finally {
+      rmSync(dirs.root, { recursive: true, force: true });
     }
   });
 

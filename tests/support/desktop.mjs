@@ -236,6 +236,10 @@ export async function startDesktop({ dirs = makeUserDirs(), settings, env = {}, 
 }
 
 // Starts the binary directly (no driver), e.g. as a second instance.
-export function launchHost(dirs, env = {}) {
-  return spawn(BINARY, [], { env: userEnv(dirs, env), stdio: ['ignore', 'pipe', 'pipe'] });
+export function launchHost(dirs, env = {}, args = []) {
+  const child = spawn(BINARY, args, { env: userEnv(dirs, env), stdio: ['ignore', 'pipe', 'pipe'] });
+  child.output = '';
+  child.stdout.on('data', (d) => { child.output += d; });
+  child.stderr.on('data', (d) => { child.output += d; });
+  return child;
 }
