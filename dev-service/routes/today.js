@@ -38,11 +38,14 @@ export function salesSummary(store, owner, ms) {
   const zone = validZone(owner.timezone) ? owner.timezone : DEFAULT_TIME_ZONE;
   const history = (store.salesHistory || {})[owner.id] || {};
   const earlier = Array.isArray(history.days) ? history.days : [];
+  // Cards sold at the till per earlier day, oldest first (seed/35-batches.js).
+  const sold = Array.isArray((store.cardSalesDays || {})[owner.id]) ? store.cardSalesDays[owner.id] : [];
   const dates = lastLocalDates(ms, zone, 7);
   const days = dates.map((date, i) => {
     const back = dates.length - 1 - i;
     const total = back === 0 ? Number(owner.stats?.sales_today || 0) : Number(earlier[back - 1] || 0);
-    return { date, total: round2(total) };
+    const count = back === 0 ? Number(owner.stats?.cards_today || 0) : Number(sold[sold.length - back] || 0);
+    return { date, total: round2(total), count };
   });
   const thisMonth = round2(Number(history.this_month || 0) + Number(owner.stats?.sales_today || 0));
   const lastMonth = round2(history.last_month || 0);
