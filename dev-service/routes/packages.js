@@ -4,6 +4,7 @@
 import { httpError } from '../lib/http.js';
 import { ownerOf } from '../lib/accounts.js';
 import { stockBySrvid } from '../lib/stock.js';
+import { withCounters } from '../lib/batches.js';
 
 const LIMIT_TYPES = {
   expiration: { duration: true, quota: false },
@@ -149,7 +150,7 @@ export function register(app) {
   });
 
   app.get('/api/v1/bundles/orders', ({ account, store }) => {
-    const orders = owned(store.bundleOrders, ownerOf(store, account)).map(strip)
+    const orders = owned(store.bundleOrders, ownerOf(store, account)).map((o) => strip(withCounters(store, o)))
       .sort((a, b) => String(b.created_at).localeCompare(String(a.created_at)));
     return { orders };
   });
