@@ -1,8 +1,11 @@
 // Input to the page inside the real desktop window, through WebDriver: element clicks, typing
-// and a real double click, plus a few reads the bridge tests share. Builds on desktop.mjs.
-import { mkdirSync, writeFileSync, chmodSync } from 'node:fs';
+// and a real double click, plus a few reads the bridge tests share, and a stand-in the window
+// can reach with a signed-in session. Builds on desktop.mjs.
+import { mkdirSync, writeFileSync, chmodSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { waitFor } from './desktop.mjs';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { waitFor, ROOT } from './desktop.mjs';
+import { startService } from './service.mjs';
 
 const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
 
@@ -92,4 +95,41 @@ export function fakePdfOpener(dirs) {
   ].join('\n'));
   writeFileSync(join(dirs.config, 'mimeapps.list'), '[Default Applications]\napplication/pdf=zl-test-pdf.desktop\n');
   return log;
+}
+
+// The service origin this build's window talks to (its content policy allows no other), from
+// the CMake cache; the stand-in must listen there for a signed-in window.
+export function builtServiceOrigin() {
+  let origin = 'http://127.0.0.1:8787';
+  try {
+    const m = /^ZL_SERVICE_ORIGIN:STRING=(.+)$/m.exec(readFileSync(join(ROOT, 'build', 'CMakeCache.txt'), 'utf8'));
+    if (m) origin = m[1].trim().replace(/\/+$/, '');
+  } catch { /* not configured yet: the default */ }
+  return origin;
+}
+
+// A stand-in (tests/support/service.mjs, test surface on) on the built origin's port. Another
+// desktop test file may hold that port for a while; wait for it rather than fail.
+export async function startServiceForWindow({ timeout = 180_000 } = {}) {
+  const port = Number(new URL(builtServiceOrigin()).port || 80);
+  const end = Date.now() + timeout;
+  for (;;) {
+    try {
+      return await startService({ port });
+    } catch (err) {
+      if (err.code !== 'EADDRINUSE' || Date.now() > end) throw err;
+      await sleep(250);
+    }
+  }
+}
+
+// Signs the window in as a seed account of the stand-in (its token where the app keeps it)
+// and reloads on `hash`; resolves once the shell has drawn a screen.
+export async function signInWindow(app, service, username, { hash = '' } = {}) {
+  const token = await service.tokenFor(username);
+  await app.exec('localStorage.setItem("zl_saas_token", arguments[0]); location.hash = arguments[1]; return true;', token, hash);
+  await app.call('POST', '/refresh', {});
+  await app.waitForPage();
+  await waitFor(() => app.exec('return document.getElementById("appRoot")?.childElementCount > 0'), { timeout: 20000, what: 'the signed-in screen' });
+  return token;
 }

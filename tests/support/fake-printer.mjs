@@ -1,7 +1,7 @@
 // A network receipt printer as the host sees one: a TCP listener on loopback that keeps the
 // bytes of each connection. A printer never answers, so nothing is ever written back.
 //
-//   const printer = await startFakePrinter();
+//   const printer = await startFakePrinter();   // or { port } to come back where one was
 //   … print to 127.0.0.1:printer.port …
 //   const job = await printer.nextJob();   // { bytes, openedAt, firstByteAt, lastByteAt, closedAt, lastByteWall }
 // Times are performance.now() of this process; lastByteWall is Date.now(), to compare with a
@@ -10,7 +10,7 @@
 import { createServer } from 'node:net';
 import { performance } from 'node:perf_hooks';
 
-export async function startFakePrinter() {
+export async function startFakePrinter({ port: wanted = 0 } = {}) {
   const jobs = [];
   const waiting = [];
   const sockets = new Set();
@@ -38,7 +38,10 @@ export async function startFakePrinter() {
     socket.on('close', done);
     socket.on('error', () => {});
   });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  await new Promise((resolve, reject) => {
+    server.once('error', reject);
+    server.listen(wanted, '127.0.0.1', resolve);
+  });
   const { port } = server.address();
   return {
     port,

@@ -79,3 +79,39 @@ export function renderWithRsvg(svg) {
   const png = execFileSync('rsvg-convert', ['-w', '270', '-h', '270', '-b', 'white'], { input: svg, stdio: ['pipe', 'pipe', 'ignore'] });
   return PNG.sync.read(png);
 }
+
+// A printed raster (rasterDots of escpos-decode.mjs) as a picture, with a white border for
+// the paper around the print: the quiet zone a reader looks for.
+export function dotsToPng({ width, height, dots }, pad = 16) {
+  const w = width + 2 * pad;
+  const h = height + 2 * pad;
+  const png = new PNG({ width: w, height: h });
+  png.data.fill(255);
+  for (let y = 0; y < height; y++) {
+    for (let x = 0; x < width; x++) {
+      if (!dots[y * width + x]) continue;
+      const o = ((y + pad) * w + x + pad) * 4;
+      png.data[o] = png.data[o + 1] = png.data[o + 2] = 0;
+    }
+  }
+  return png;
+}
+
+// Every QR code zbarimg finds in the picture, as text, sorted (zbarimg keeps no page order);
+// [] when it finds none.
+export function readAllWithZbar(png) {
+  const dir = mkdtempSync(join(tmpdir(), 'zl-qr-'));
+  try {
+    const file = join(dir, 'codes.png');
+    writeFileSync(file, PNG.sync.write(png));
+    try {
+      const out = execFileSync('zbarimg', ['--quiet', '--raw', '-Sdisable', '-Sqrcode.enable', file], { stdio: ['ignore', 'pipe', 'ignore'] });
+      return out.toString('utf8').split('\n').filter(Boolean).sort();
+    } catch (e) {
+      if (e.status === 4) return [];
+      throw e;
+    }
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
