@@ -80,25 +80,6 @@ test('the max button maximises the real window and restores it; min minimises it
   await waitFor(() => !wmState().minimized, { what: 'the window to come back' });
 });
 
-test('a double click on the top bar toggles maximise; a double click on a bar button does not', async () => {
-  await addTopBar(app);
-  assert.equal(await app.exec('return document.getElementById("zld-float-chrome").hidden'), true);
-
-  await doubleClick(app, '#zlTestGap');
-  await waitForWindow(true);
-  await waitFor(async () => (await pageMaximized()).body, { what: 'the page to follow' });
-
-  await doubleClick(app, '#zlTestGap');
-  await waitForWindow(false);
-
-  await doubleClick(app, '#zlTestHelp');
-  await sleep(1500); // what the window manager would do, it has done by now
-  assert.deepEqual(wmState(), { maximized: false, minimized: false });
-  assert.equal((await app.windowRect()).width, 1340);
-  assert.equal((await pageMaximized()).body, false);
-  await app.screenshot('desktop-bridge-top-bar');
-});
-
 test('the tray\'s quick-sale item reaches the page as a new address hash', async () => {
   const item = `org.kde.StatusNotifierItem-${app.hostPid()}-1`;
   await watcher.waitForEvent((e) => e.registered === item, { what: 'the tray item' });
@@ -118,8 +99,36 @@ test('an image whose address starts with /api/, added after boot, points at the 
 
 test('the close button hides the window to the tray and the program keeps running', async () => {
   const pid = app.hostPid();
-  await click(app, '#zld-win-ctrls [data-zld-win="close"]');
+  // WebDriver's own click waits for input handling that a hidden window never finishes, so
+  // the button is pressed from the page after the driver has its answer.
+  await app.exec('const b = document.querySelector(arguments[0]); setTimeout(() => b.click()); return !!b;',
+    '#zld-win-ctrls-float [data-zld-win="close"]');
   await waitFor(async () => (await app.exec('return document.visibilityState')) === 'hidden', { what: 'the window to hide' });
   await sleep(300);
   assert.equal(isAlive(pid), true);
+  const second = launchHost(app.dirs);
+  await new Promise((resolve) => second.once('exit', resolve));
+  await waitFor(async () => (await app.exec('return document.visibilityState')) === 'visible', { what: 'the window to come back' });
+});
+
+// Last: a press in a drag zone hands the pointer to the window manager for a move that only a
+// real button release ends, and WebDriver's presses are not real ones; the window keeps working,
+// but WebDriver's own screenshots wait for that move to end.
+test('a double click on the top bar toggles maximise; a double click on a bar button does not', async () => {
+  await addTopBar(app);
+  assert.equal(await app.exec('return document.getElementById("zld-float-chrome").hidden'), true);
+  await app.screenshot('desktop-bridge-top-bar');
+
+  await doubleClick(app, '#zlTestGap');
+  await waitForWindow(true);
+  await waitFor(async () => (await pageMaximized()).body, { what: 'the page to follow' });
+
+  await doubleClick(app, '#zlTestGap');
+  await waitForWindow(false);
+
+  await doubleClick(app, '#zlTestHelp');
+  await sleep(1500); // what the window manager would do, it has done by now
+  assert.deepEqual(wmState(), { maximized: false, minimized: false });
+  assert.equal((await app.windowRect()).width, 1340);
+  assert.equal((await pageMaximized()).body, false);
 });

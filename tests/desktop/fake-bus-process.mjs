@@ -1,6 +1,11 @@
 // Runs one of the Python stand-ins of a desktop service (tray host,
-// notification server) on the test's private session bus and reads its JSON
-// lines: events it reports, and answers to requests written to its stdin.
+// notification server) on a session bus and reads its JSON lines: events it
+// reports, and answers to requests written to its stdin.
+//
+// Test files run side by side on one desktop session, and a well-known name
+// (org.kde.StatusNotifierWatcher) has one owner at a time; a file that needs
+// the name for itself starts its own bus with startPrivateBus() and hands its
+// address to the stand-in and to the host.
 import { spawn } from 'node:child_process';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -9,8 +14,33 @@ const HERE = dirname(fileURLToPath(import.meta.url));
 // Debian's interpreter, which has the dbus and gi modules (python3-dbus, python3-gi).
 const PYTHON = '/usr/bin/python3';
 
-export async function startBusProcess(script) {
-  const child = spawn(PYTHON, [join(HERE, script)], { stdio: ['pipe', 'pipe', 'pipe'] });
+// A session bus of this test file alone: { address, env, stop() }.
+export async function startPrivateBus() {
+  const daemon = spawn('dbus-daemon', ['--session', '--nofork', '--print-address=1'], { stdio: ['ignore', 'pipe', 'pipe'] });
+  const address = await new Promise((resolve, reject) => {
+    let out = '';
+    daemon.stdout.on('data', (d) => {
+      out += d;
+      const nl = out.indexOf('\n');
+      if (nl >= 0) resolve(out.slice(0, nl).trim());
+    });
+    daemon.once('exit', (code) => reject(new Error(`dbus-daemon ended (${code})`)));
+  });
+  return {
+    address,
+    env: { DBUS_SESSION_BUS_ADDRESS: address },
+    async stop() {
+      if (daemon.exitCode !== null) return;
+      const ended = new Promise((r) => daemon.once('exit', r));
+      daemon.kill('SIGTERM');
+      await ended;
+    },
+  };
+}
+
+export async function startBusProcess(script, { bus } = {}) {
+  const env = bus ? { ...process.env, ...bus.env } : process.env;
+  const child = spawn(PYTHON, [join(HERE, script)], { stdio: ['pipe', 'pipe', 'pipe'], env });
   const events = [];
   const waiters = new Set();
   const answers = new Map();

@@ -4,17 +4,21 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startDesktop } from '../support/desktop.mjs';
-import { startBusProcess } from './fake-bus-process.mjs';
+import { startBusProcess, startPrivateBus } from './fake-bus-process.mjs';
 
+// The notification server's name is this file's alone: it runs on a bus of its own.
+let bus;
 let server;
 let app;
 before(async () => {
-  server = await startBusProcess('notify-recorder.py');
-  app = await startDesktop();
+  bus = await startPrivateBus();
+  server = await startBusProcess('notify-recorder.py', { bus });
+  app = await startDesktop({ env: { ...bus.env, MESA_SHADER_CACHE_DISABLE: 'true' } });
 });
 after(async () => {
   await app?.stop();
   await server?.stop();
+  await bus?.stop();
 });
 
 test('notification_notify shows a system notification with the title and body', async () => {

@@ -3,34 +3,34 @@
 // menu choices and clicks move the real window and reach the page.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { mkdirSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, writeFileSync } from 'node:fs';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { descendantPids, isAlive, launchHost, makeUserDirs, startDesktop, waitFor } from '../support/desktop.mjs';
-import { startBusProcess } from './fake-bus-process.mjs';
+import { descendantPids, isAlive, launchHost, makeUserDirs, removeUserDirs, startDesktop, waitFor } from '../support/desktop.mjs';
+import { startBusProcess, startPrivateBus } from './fake-bus-process.mjs';
 
 const TITLE = 'Zellamo — مدير الشبكة والمكان';
 const MENU = ['فتح لوحة Zellamo', 'بيع كارت سريع', '-', 'إعدادات الطابعة الحرارية', 'التحقق من التحديثات', '-', 'إخفاء في الخلفية', 'إنهاء التطبيق'];
 
+// The tray host's name is this file's alone: it runs on a bus of its own.
+let bus;
 let watcher;
 // One window serves the first four tests, in order (the last of them restarts
 // it); the quit test starts its own program.
 let app;
 let item;
 before(async () => {
-  watcher = await startBusProcess('tray-watcher.py');
-  app = await startDesktop();
+  bus = await startPrivateBus();
+  watcher = await startBusProcess('tray-watcher.py', { bus });
+  app = await startDesktop({ env: hostEnv() });
   item = await trayItemOf(app.hostPid());
 });
 after(async () => {
-  // WebKit helpers of the image replaced by the restart may still be writing
-  // their caches into the user's folders for a moment after the host ends.
-  await app?.stop().catch(async (err) => {
-    if (err.code !== 'ENOTEMPTY') throw err;
-    await sleep(1000);
-    rmSync(app.dirs.root, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
-  });
+  await app?.stop();
   await watcher?.stop();
+  await bus?.stop();
 });
+
+const hostEnv = () => bus.env;
 
 async function trayItemOf(pid) {
   const name = `org.kde.StatusNotifierItem-${pid}-1`;
@@ -95,7 +95,12 @@ test('a menu choice shows the hidden window, then the page gets its event', asyn
 });
 
 test('a left click hides the window in front and shows it again; other clicks do nothing', async () => {
-  await waitFor(async () => (await visibility(app)) === 'visible', { what: 'the window at start' });
+  // Other test files' windows share the display and may hold the focus: bring
+  // ours to the front first, as the rule hides only a window that is in front.
+  await ask(item, 'click', { label: 'فتح لوحة Zellamo' });
+  await waitFor(() => app.exec('return document.visibilityState === "visible" && document.hasFocus()'), {
+    what: 'the window in front',
+  });
 
   await ask(item, 'activate');
   await waitFor(async () => (await visibility(app)) === 'hidden', { what: 'a left click to hide the window' });
@@ -127,7 +132,7 @@ test('quit ends the program with code 0 even when closing only hides to the tray
   const dirs = makeUserDirs();
   mkdirSync(dirs.settings, { recursive: true });
   writeFileSync(dirs.settingsFile, JSON.stringify({ mode: 'disabled', minimize_to_tray: true }));
-  const host = launchHost(dirs);
+  const host = launchHost(dirs, hostEnv());
   const exited = new Promise((resolve) => host.once('exit', (code, signal) => resolve({ code, signal })));
   let helpers = [];
   try {
@@ -138,7 +143,6 @@ test('quit ends the program with code 0 even when closing only hides to the tray
     assert.deepEqual(result, { code: 0, signal: null });
   } finally {
     if (host.exitCode === null && host.signalCode === null) host.kill('SIGKILL');
-    await waitFor(() => helpers.every((pid) => !isAlive(pid)), { what: "WebKit's helpers to end" }).catch(() => {});
-    rmSync(dirs.root, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+    await removeUserDirs(dirs, helpers);
   }
 });

@@ -60,7 +60,7 @@ before(async () => {
   keys = mkdtempSync(join(tmpdir(), 'zl-update-keys-'));
   execFileSync('minisign', ['-G', '-W', '-p', join(keys, 'test.pub'), '-s', join(keys, 'test.key')], { stdio: 'ignore' });
   service = await startOnServicePort();
-  app = await startDesktop();
+  app = await startDesktop({ env: { MESA_SHADER_CACHE_DISABLE: 'true' } });
 });
 
 after(async () => {

@@ -4,8 +4,8 @@ import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { createServer } from 'node:http';
-import { existsSync, readFileSync, rmSync } from 'node:fs';
-import { startDesktop, launchHost, isAlive, hostProcesses, waitFor, makeUserDirs } from '../support/desktop.mjs';
+import { existsSync, readFileSync } from 'node:fs';
+import { startDesktop, launchHost, isAlive, hostProcesses, waitFor, makeUserDirs, descendantPids, removeUserDirs } from '../support/desktop.mjs';
 
 const exitOf = (child) => new Promise((resolve) => {
   if (child.exitCode !== null) resolve(child.exitCode);
@@ -235,7 +235,7 @@ describe('single instance', () => {
       assert.equal(await exitOf(lone), 101);
       assert.match(lone.output, /error while running Zellamo Desktop: /);
     } finally {
-      rmSync(dirs.root, { recursive: true, force: true });
+      await removeUserDirs(dirs);
     }
   });
 
@@ -243,15 +243,17 @@ describe('single instance', () => {
     const app = await startDesktop();
     const otherDirs = makeUserDirs('zl-other-user-');
     const other = launchHost(otherDirs);
+    let helpers = [];
     try {
       // Another user's start is a program of its own: it keeps running.
       await new Promise((r) => setTimeout(r, 1500));
       assert.equal(other.exitCode, null);
+      helpers = descendantPids(other.pid);
     } finally {
       other.kill('SIGTERM');
       await exitOf(other);
       await app.stop();
-      rmSync(otherDirs.root, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+      await removeUserDirs(otherDirs, helpers);
     }
   });
 });

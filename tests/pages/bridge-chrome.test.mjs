@@ -229,8 +229,12 @@ test('drag zones: a press on the page\'s title areas moves the window, a double 
 test('the maximised state is asked again 160 ms after the last resize', async () => {
   const page = await openBridge(browser, server.url, { answers: { window_is_maximized: [{ ok: false }, { ok: true }] } }, { clock: true });
   await clearCalls(page);
-  for (const width of [1200, 1250, 1300]) {
+  await page.evaluate(() => { window.__resizes = 0; addEventListener('resize', () => { window.__resizes += 1; }); });
+  // The browser delivers a resize event when it next draws, not when the size is set: each one
+  // must have reached the page before the clock moves, or the wait is measured from too late.
+  for (const [i, width] of [1200, 1250, 1300].entries()) {
     await page.setViewportSize({ width, height: 800 });
+    await page.waitForFunction((n) => window.__resizes >= n, i + 1, { polling: 20 });
     await page.clock.runFor(100);
   }
   assert.deepEqual(await hostCalls(page, 'window_is_maximized'), [], 'still resizing');

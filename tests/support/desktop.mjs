@@ -51,6 +51,13 @@ export function makeUserDirs(prefix = 'zl-desktop-') {
   return dirs;
 }
 
+// Removes a test user's folders once the processes that wrote into them (the host and
+// WebKit's helpers, given as pids) have ended.
+export async function removeUserDirs(dirs, pids = []) {
+  await waitFor(() => pids.every((p) => !isAlive(p)), { timeout: 5000, what: 'the host and its helpers to end' }).catch(() => {});
+  rmSync(dirs.root, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+}
+
 export function userEnv(dirs, extra = {}) {
   return {
     ...process.env,
@@ -61,6 +68,9 @@ export function userEnv(dirs, extra = {}) {
     XDG_RUNTIME_DIR: dirs.runtime,
     GDK_BACKEND: 'x11',
     NO_AT_BRIDGE: '1',
+    // A web process that is still winding down would otherwise go on writing shader caches
+    // into a user folder the test is removing.
+    MESA_SHADER_CACHE_DISABLE: 'true',
     ...extra,
   };
 }
@@ -228,7 +238,7 @@ export async function startDesktop({ dirs = makeUserDirs(), settings, env = {}, 
       if (pid) await waitFor(() => !isAlive(pid), { timeout: 5000, what: 'the host to end' }).catch(() => {
         try { process.kill(pid, 'SIGKILL'); } catch { /* gone */ }
       });
-      rmSync(dirs.root, { recursive: true, force: true, maxRetries: 5, retryDelay: 100 });
+      await removeUserDirs(dirs, [...webkitHelpers, ...(pid ? descendantPids(pid) : [])]);
     },
   };
   if (waitForPage) await app.waitForPage();
