@@ -4,8 +4,11 @@
 // received scans, with readers that share no code with ours, to each sold card's login address.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
 import jsQR from 'jsqr';
-import { startDesktop, waitFor } from '../support/desktop.mjs';
+import { PNG } from 'pngjs';
+import { startDesktop, waitFor, SHOTS } from '../support/desktop.mjs';
 import { click, bridgeToast, startServiceForWindow, signInWindow, builtServiceOrigin } from '../support/desktop-page.mjs';
 import { startFakePrinter } from '../support/fake-printer.mjs';
 import { decodeEscPos, rasterDots } from '../support/escpos-decode.mjs';
@@ -49,12 +52,17 @@ async function pressIssue(quantity) {
   };
 }
 
-// What the printer got: its commands, the raster's picture and the codes readers find in it.
-function readJob(job) {
+// What the printer got: its commands, the raster's picture (kept with the screenshots as
+// `shot`) and the codes readers find in it.
+function readJob(job, shot) {
   const stream = decodeEscPos(job.bytes);
   assert.ok(stream.raster, 'the job carries a raster image');
   const dots = rasterDots(stream.raster);
   const png = dotsToPng(dots);
+  if (shot) {
+    mkdirSync(SHOTS, { recursive: true });
+    writeFileSync(join(SHOTS, `${shot}.png`), PNG.sync.write(png));
+  }
   return {
     commands: stream.commands.map((c) => c.name),
     width: dots.width,
@@ -65,7 +73,7 @@ function readJob(job) {
 
 test('one card sold in the window prints silently; its ticket scans to the card\'s login address', async () => {
   const sale = await pressIssue(1);
-  const job = readJob(await printer.nextJob());
+  const job = readJob(await printer.nextJob(), 'desktop-till-ticket');
   const { voucher, cards, issues } = await sale();
   assert.equal(issues.length, 1, 'one sale per press');
   assert.deepEqual(cards, [voucher]);
@@ -78,7 +86,7 @@ test('one card sold in the window prints silently; its ticket scans to the card\
 test('two cards sold together print on one ticket that carries both cards\' codes', async () => {
   await click(app, '[data-sell-again]');
   const sale = await pressIssue(2);
-  const job = readJob(await printer.nextJob());
+  const job = readJob(await printer.nextJob(), 'desktop-till-ticket-2-cards');
   const { voucher, cards, issues } = await sale();
   assert.equal(issues.length, 1, 'one sale per press');
   assert.ok(cards.includes(voucher), 'the till shows one of the sold cards');
