@@ -38,6 +38,14 @@ export async function openBatchListSheet(ctx, { trigger } = {}) {
   return null;
 }
 
+// The bundle sheet, which the till and notification actions open with a bundle.
+export async function openBundleSheet(bundle, ctx, options = {}) {
+  const open = await findExport('./cards/batch.js?v=112', 'openBundleSheet');
+  if (open) return open(bundle, ctx, options);
+  toast(NOT_IN_BUILD, 'warning');
+  return null;
+}
+
 // Preparing cards from a package: a bundle batch or a generation, chosen by the batch module.
 async function allocate(ctx, pkg, trigger) {
   const open = await findExport('./cards/batch.js?v=112', 'openBatchFromPackage');
