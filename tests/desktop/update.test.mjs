@@ -1,5 +1,5 @@
 // Update checks of the real host against the stand-in's update endpoint
-// (the build's service origin, 127.0.0.1:8787): null while nothing newer is
+// (the build's service origin): null while nothing newer is
 // published, the update record once a newer release is, and a release signed
 // by any key but the built-in one is refused before it is even downloaded.
 import { test, before, after } from 'node:test';
@@ -9,30 +9,15 @@ import { createHash } from 'node:crypto';
 import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { setTimeout as sleep } from 'node:timers/promises';
-import { startService } from '../../dev-service/service.js';
 import { BINARY, startDesktop } from '../support/desktop.mjs';
+import { startServiceForWindow } from '../support/desktop-page.mjs';
 
-// The update endpoint is fixed at build time to the default service origin.
-const SERVICE_PORT = 8787;
 const PLATFORM = `linux-${{ x64: 'x86_64', arm64: 'aarch64' }[process.arch] || process.arch}`;
 const FILE = `zellamo-desktop-${PLATFORM}`;
 
 let service;
 let app;
 let keys;
-
-async function startOnServicePort() {
-  // Another test file may hold the port for a moment; wait for it rather than fail.
-  for (let tries = 0; ; tries++) {
-    try {
-      return await startService({ port: SERVICE_PORT, test: true });
-    } catch (err) {
-      if (err.code !== 'EADDRINUSE' || tries >= 60) throw err;
-      await sleep(500);
-    }
-  }
-}
 
 // A release signed by a key pair made here, with the version in the trusted comment.
 function signedRelease(version) {
@@ -59,8 +44,8 @@ const sha256 = (path) => createHash('sha256').update(readFileSync(path)).digest(
 before(async () => {
   keys = mkdtempSync(join(tmpdir(), 'zl-update-keys-'));
   execFileSync('minisign', ['-G', '-W', '-p', join(keys, 'test.pub'), '-s', join(keys, 'test.key')], { stdio: 'ignore' });
-  service = await startOnServicePort();
-  app = await startDesktop({ env: { MESA_SHADER_CACHE_DISABLE: 'true' } });
+  service = await startServiceForWindow();
+  app = await startDesktop();
 });
 
 after(async () => {
