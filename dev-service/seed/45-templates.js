@@ -23,7 +23,7 @@ function text(id, content, x, y, w, h, extra = {}) {
   return { id, t: 'text', x, y, w, h, text: content, fs: 9, fw: 700, align: 'right', font: 'sans', color: '#ffffff', ...extra };
 }
 
-const TEMPLATES = [
+export const TEMPLATES = [
   {
     id: 'tpl-classic', owner_id: null, name: 'كلاسيك', type: 'prepaid', w: 85, h: 54, r: 3, bg: 'linear-gradient(135deg, #0f766e, #134e4a)',
     els: [

@@ -90,7 +90,7 @@ export function batchMessage(batch) {
     `الباقة: ${text(b.bundle_name) || 'كروت واي فاي'}`,
     `الكمية: ${formatNumber(count(b.qty))} كارت`,
     `المجموعة: ${text(b.series)}`,
-    `القيمة: ${formatMoney(count(b.total_price))} ج`,
+    `القيمة: ${formatMoney(count(b.total_price))}`,
   ].join('\n');
 }
 
@@ -197,7 +197,7 @@ function detailBody(batch, bundle, generated) {
   const qty = count(batch.qty);
   const used = count(batch.used_count);
   const parts = durationParts(bundle?.duration_val, bundle?.duration_unit, text(batch.bundle_name) || 'كارت');
-  const ticket = miniTicket(parts.value, parts.unit, `${formatMoney(count(batch.total_price))} ج`, { accent: true });
+  const ticket = miniTicket(parts.value, parts.unit, formatMoney(count(batch.total_price)), { accent: true });
   const head = generated
     ? `<div class="n-bd-stage">${ticket}</div>`
     : `<div class="n-bd-use">${ticket}<div class="n-bd-used"><span>اتستخدم</span><b>${esc(`${formatNumber(used)} من ${formatNumber(qty)}`)}</b>${meter(qty > 0 ? (used / qty) * 100 : 0, { label: 'الكروت المستخدمة' })}</div></div>`;
@@ -205,9 +205,9 @@ function detailBody(batch, bundle, generated) {
   if (text(batch.srvname)) out.push(banner(text(batch.srvname), { icon: 'tag' }));
   if (printable <= 0) out.push(empty('مفيش كروت متاحة للطباعة', '', { icon: 'print' }));
 
-  const facts = [summary('تكلفة التجهيز', `${formatMoney(count(batch.total_price))} ج`)];
+  const facts = [summary('تكلفة التجهيز', formatMoney(count(batch.total_price)))];
   const sold = numberValue(batch.sold_price);
-  if (Number.isFinite(sold) && batch.sold_price !== null && batch.sold_price !== '' && sold !== count(batch.total_price)) facts.push(summary('سعر البيع الفعلي', `${formatMoney(sold)} ج`));
+  if (Number.isFinite(sold) && batch.sold_price !== null && batch.sold_price !== '' && sold !== count(batch.total_price)) facts.push(summary('سعر البيع الفعلي', formatMoney(sold)));
   facts.push(summary('متاح PDF', `${formatNumber(printable)} كارت`));
   if (count(batch.pdf_printed) !== 0) facts.push(summary('اتطبع PDF', `${formatNumber(count(batch.pdf_printed))} كارت`));
   if (batch.available_thermal !== undefined && batch.available_thermal !== null) facts.push(summary('متاح في مخزون الكاشير', `${formatNumber(count(batch.available_thermal))} كارت`));
