@@ -270,3 +270,58 @@ test('the picker: empty and failed loads; templates from a hostile venue draw as
     });
   });
 });
+
+test('with the desktop bridge: the PDF goes to openPdfBlob for Downloads, a failed save is shown, and WhatsApp opens only after the number is saved', async () => {
+  await withPage(browser, async (page) => {
+    await page.context().route('https://wa.me/**', (route) => route.fulfill({ status: 200, contentType: 'text/html', body: '' }));
+    // A stand-in of the bridge that records what it is given; the first save fails as the
+    // host would, the next ones succeed. window.open is recorded the same way.
+    await page.addInitScript(() => {
+      window.__saves = [];
+      window.__opens = [];
+      const open = window.open.bind(window);
+      window.open = (...args) => {
+        window.__opens.push(args.map((a) => (a === undefined ? null : String(a))));
+        return open(...args);
+      };
+      window.__ZELLAMO_DESKTOP__ = {
+        async openPdfBlob(blob, name, opts) {
+          window.__saves.push({ name, size: blob.size, type: blob.type, opts });
+          if (window.__saves.length === 1) throw 'تعذر تجهيز مجلد الحفظ: Permission denied';
+          return `/home/u/Downloads/${name}`;
+        },
+      };
+    });
+    const top = await openPdfSheet(page, 'offline', LOCKED_SERIES);
+    await top.locator('[data-n-action="pdf-download"]').click();
+    await top.locator('[data-zl-export-error] h3', { hasText: 'تعذر تجهيز مجلد الحفظ: Permission denied' }).waitFor();
+    await top.locator('[data-n-action="pdf-retry-export"]').click();
+    await toastText(page, 'ملف الـPDF نزل');
+    await top.locator('[data-n-action="pdf-share"]').click();
+    await page.waitForFunction(() => window.__opens.length === 1);
+    const seen = await page.evaluate(() => ({ saves: window.__saves, opens: window.__opens }));
+    assert.equal((await svc.requestLog(EXPORTS)).length, 1, 'one reservation for the failed save, the retry and the share');
+    assert.deepEqual(seen.saves.map((s) => s.name), ['zellamo-cards-L0040.pdf', 'zellamo-cards-L0040.pdf', 'zellamo-cards-L0040.pdf']);
+    assert.ok(seen.saves.every((s) => s.opts.saveToDownloads === true && s.size > 1000));
+    const share = new URL(seen.opens[0][0]);
+    assert.deepEqual([share.origin, share.pathname, seen.opens[0][2]], ['https://wa.me', '/', 'noopener']);
+    assert.equal(share.searchParams.get('text'), 'مجموعة كروت Zellamo رقم L0040 (40 كارت) — تم تجهيز ملف PDF: zellamo-cards-L0040.pdf');
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => !document.querySelector('.n-ov .n-layer:not(.n-closing) .n-sheet'));
+
+    // The contact sheet pre-opens no empty window here (the bridge would swallow it).
+    await page.evaluate(async () => {
+      const mod = await import('./js/pages/cards/pdf.js?v=112');
+      window.__opens.length = 0;
+      mod.openBatchContactSheet({ series: 'B0029', srvid: 129, srvname: 'يوم كامل', qty: 15, total_price: 12 }, window._zlAppCtx);
+    });
+    const form = await sheet(page, 'ابعت الدفعة على واتساب');
+    await form.locator('input[name="whatsapp_phone"]').fill('01012345678');
+    await form.locator('button[data-n-action="save"]').click();
+    await toastText(page, 'رقم الكافيه اتحفظ');
+    await page.waitForFunction(() => window.__opens.length > 0);
+    const opens = await page.evaluate(() => window.__opens);
+    assert.equal(opens.length, 1, 'no empty window first');
+    assert.match(opens[0][0], /^https:\/\/wa\.me\/01012345678\?text=/);
+  });
+});
