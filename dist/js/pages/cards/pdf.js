@@ -329,9 +329,21 @@ function templateTile(template, selected, disabled) {
   return `<button ${attrs}><span class="n-tpl-pv">${templatePreview(template)}</span><b>${esc(name)}</b></button>`;
 }
 
+// A paper preview repeats one card up to 300 times: its markup is made once per template.
+const paperCache = new WeakMap();
+
 function paperPreview(template) {
+  const venue = venueName();
+  const cached = paperCache.get(template);
+  if (cached && cached.venue === venue) return cached.markup;
+  const markup = paperMarkup(template, venue);
+  paperCache.set(template, { venue, markup });
+  return markup;
+}
+
+function paperMarkup(template, venue) {
   const layout = paperLayout(template);
-  const cells = Array.from({ length: layout.cols * layout.rows }, () => `<span class="n-paper-cell">${templatePreview(template, venueName(), { paper: true })}</span>`).join('');
+  const cells = `<span class="n-paper-cell">${templatePreview(template, venue, { paper: true })}</span>`.repeat(layout.cols * layout.rows);
   const cls = `n-pdf-paper n-paper-${layout.roll ? 'roll' : 'sheet'}${layout.landscape ? ' n-paper-land' : ''}`;
   return `<figure class="n-pdf-pv" data-zl-paper="${esc(layout.kind)}"><div class="${cls}" style="--n-cols:${layout.cols}">${cells}</div><figcaption>${esc(layout.caption)}</figcaption></figure>`;
 }
@@ -418,11 +430,15 @@ export function openBatchPdfSheet(batch, ctx, { trigger } = {}) {
       + button(st.pending === 'share' ? 'بنجهّز المشاركة…' : 'شارك', { variant: 'out', grow: true, icon: 'share', disabled: !ready, attrs: { 'data-n-action': 'pdf-share' } });
   }
 
+  // The sheet redraws on every batch update; unchanged markup is left alone.
+  let drawn = { body: null, foot: null };
   function render() {
     if (sheet.scope.disposed) return;
     setTitle(sheet, 'اطبع الكروت', `مجموعة ${text(shown().series)}`);
-    patch(host, bodyMarkup());
-    patch(foot, footMarkup());
+    const next = { body: bodyMarkup(), foot: footMarkup() };
+    if (next.body !== drawn.body) patch(host, next.body);
+    if (next.foot !== drawn.foot) patch(foot, next.foot);
+    drawn = next;
     paint(host);
   }
 
