@@ -290,3 +290,32 @@ test('a double click sends one request; a package of a bundle account opens the 
     assert.equal(owner('cafe').balance, 220);
   });
 });
+
+test('a partner: settled in the partnership, the selling price follows the payable amount until typed', async () => {
+  await withPage(browser, async (page) => {
+    await openStock(page, 'partner');
+    assert.equal((await viewFacts(page)).balance, null, 'no balance for an exempt account');
+    const top = await bundleSheet(page, 1);
+    assert.match(await top.locator('[data-zl-quote]').textContent(), /الحسابفي تصفية الشراكة/);
+    const sold = top.locator('input[name="sold_price"]');
+    assert.equal(await sold.inputValue(), '300');
+    await top.locator('[data-n-preset="2000"]').click();
+    assert.equal(await sold.inputValue(), '570', 'follows the tier price');
+    await top.locator('[data-n-preset="100"]').click();
+    await submit(top);
+    await generated(page, 100);
+    let [post] = await svc.requestLog({ method: 'POST', path: GENERATE });
+    assert.equal('sold_price' in post.body, false, 'an untyped selling price is not sent');
+
+    const again = await bundleSheet(page, 1);
+    await again.locator('[data-n-preset="100"]').click();
+    await again.locator('input[name="sold_price"]').fill('45');
+    await again.locator('[data-n-preset="1000"]').click();
+    assert.equal(await again.locator('input[name="sold_price"]').inputValue(), '45', 'a typed price stays');
+    await submit(again);
+    await generated(page, 1000);
+    [, post] = await svc.requestLog({ method: 'POST', path: GENERATE });
+    assert.equal(post.body.sold_price, 45);
+    assert.deepEqual([ordersOf('partner').at(-1).sold_price, owner('partner').balance], [45, 1500]);
+  });
+});

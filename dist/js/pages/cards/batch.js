@@ -336,7 +336,9 @@ export function openBundleSheet(bundle, ctx, { srvid, trigger } = {}) {
     const credit = finiteOr(state.bundleAccount?.credit_limit, 0);
     const after = cents(balance - payable);
     const low = !exempt && after + credit < 0;
-    const soldPrice = partner ? String(el('sold_price')?.value ?? '').trim() : '';
+    // The selling price follows the payable amount until the partner types one; only a typed
+    // one is sent.
+    const soldPrice = partner && soldTyped ? String(el('sold_price')?.value ?? '').trim() : '';
     const body = bundleBody({ bundle: b, srvid: pkg?.srvid, qty, quota, code, partner, soldPrice });
     const bookKey = JSON.stringify(body);
     return { b, qty, quota, pkg, code, key, quote, payable, balance, credit, after, low, body, bookKey };
