@@ -121,8 +121,11 @@ test('paging: 25 at a time, the rest announced, focus on the first new ticket', 
 test('a failed load shows the service message with retry above the last data; retry recovers', async () => {
   await withPage(browser, async (page) => {
     await openPrices(svc, page);
-    await svc.injectFault('GET /me', { kind: 'status', status: 503, error: 'الخدمة مشغولة، جرّب كمان شوية' });
+    // The ready-cards view reads GET /me too: the fault is for the prices view's next load.
     await page.click('.n-subtabs [data-n-tab="stock"]');
+    await page.locator('.n-view .n-shelf').waitFor();
+    await page.waitForFunction(() => !document.querySelector('.n-view .n-loading'));
+    await svc.injectFault('GET /me', { kind: 'status', status: 503, error: 'الخدمة مشغولة، جرّب كمان شوية' });
     await page.click('.n-subtabs [data-n-tab="prices"]');
     await page.locator('.n-view .n-error').waitFor();
     let state = await view(page);
