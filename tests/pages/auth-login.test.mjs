@@ -1,37 +1,19 @@
 // The sign-in view in Chromium against the stand-in: what is sent, what a
 // refusal shows and keeps, where a success lands, and where the
 // registration link leads in a browser and inside the desktop host.
-import { test, before, after, beforeEach } from 'node:test';
+import { test } from 'node:test';
+import { pageSession } from '../support/page-session.mjs';
 import assert from 'node:assert/strict';
-import { launchBrowser, newPage, screenshot } from '../support/browser.mjs';
-import { startService, reset, appUrl, requestLog, injectFault } from '../support/service.mjs';
+import { screenshot } from '../support/browser.mjs';
+import { reset, appUrl, requestLog, injectFault } from '../support/service.mjs';
 import { registerLink, loginBody } from '../../dist/js/pages/auth.js';
 
 const FORM = '#appRoot .n-full-screen form';
 const SHELL = '#appRoot .n-frame';
 const WIZARD = '#appRoot [data-zl-wiz-step="0"]';
 
-let browser;
-let svc;
-before(async () => {
-  browser = await launchBrowser();
-  svc = await startService();
-});
-after(async () => {
-  await browser?.close();
-  await svc?.close();
-});
-beforeEach(() => reset());
-
-async function withPage(fn, options) {
-  const page = await newPage(browser, options);
-  try {
-    await fn(page);
-    assert.deepEqual(page.errors.map((e) => e.message), [], 'no script errors on the page');
-  } finally {
-    await page.context().close();
-  }
-}
+const session = pageSession();
+const { withPage } = session;
 
 async function openSignIn(page) {
   await page.goto(appUrl());
@@ -165,10 +147,10 @@ test('the registration link stays relative on the web and opens the service page
     });
     await openSignIn(page);
     const link = page.locator('a[data-zl-register]');
-    assert.equal(await link.getAttribute('href'), `${svc.url}/register/`);
+    assert.equal(await link.getAttribute('href'), `${session.svc.url}/register/`);
     const before = page.url();
     const [popup] = await Promise.all([page.waitForEvent('popup'), link.click()]);
-    assert.equal(popup.url(), `${svc.url}/register/`);
+    assert.equal(popup.url(), `${session.svc.url}/register/`);
     assert.equal(page.url(), before, 'the app window stays on the app');
     assert.equal(await popup.evaluate(() => window.opener), null, 'the opened page gets no handle on the app');
   });

@@ -2,10 +2,11 @@
 // request and its guard against a second press, failures that keep what was
 // typed, the copy button with the clipboard accepting and refusing, the way
 // back to the start-up sequence, and the hostile owner's names.
-import { test, before, after, beforeEach } from 'node:test';
+import { test } from 'node:test';
+import { pageSession } from '../support/page-session.mjs';
 import assert from 'node:assert/strict';
-import { launchBrowser, newPage, screenshot } from '../support/browser.mjs';
-import { startService, reset, signIn, requestLog, injectFault, tokenFor } from '../support/service.mjs';
+import { screenshot } from '../support/browser.mjs';
+import { reset, signIn, requestLog, injectFault, tokenFor } from '../support/service.mjs';
 import { hostile } from '../../dev-service/lib/hostile.js';
 import { sweepHostile } from '../support/hostile.mjs';
 
@@ -15,27 +16,8 @@ const SETUP = '[data-zl-wiz="setup"]';
 const BACK = '[data-zl-wiz="back"]';
 const IP = 'input[name="wiz_ip"]';
 
-let browser;
-let svc;
-before(async () => {
-  browser = await launchBrowser();
-  svc = await startService();
-});
-after(async () => {
-  await browser?.close();
-  await svc?.close();
-});
-beforeEach(() => reset());
-
-async function withPage(fn, options) {
-  const page = await newPage(browser, options);
-  try {
-    await fn(page);
-    assert.deepEqual(page.errors.map((e) => e.message), [], 'no script errors on the page');
-  } finally {
-    await page.context().close();
-  }
-}
+const session = pageSession();
+const { withPage } = session;
 
 async function openWizard(page, username = 'newbie') {
   await signIn(page, username);
@@ -48,7 +30,7 @@ async function toRouterStep(page) {
 }
 
 const setupCalls = () => requestLog({ method: 'POST', path: '/api/v1/onboarding/setup' });
-const store = async (collection) => (await (await fetch(`${svc.url}/__test/store?collection=${collection}`)).json())[collection];
+const store = async (collection) => (await (await fetch(`${session.svc.url}/__test/store?collection=${collection}`)).json())[collection];
 
 test('the welcome step greets the owner by name and venue', async () => {
   await withPage(async (page) => {
@@ -101,7 +83,7 @@ test('setting up sends one request per attempt with the chosen router and addres
 
       const command = (await page.locator('.n-cmdbox pre').innerText()).trim();
       const ext = body.router_type === 'openwrt' ? 'sh' : 'rsc';
-      const script = new RegExp(`${svc.url.replace(/[.]/g, '\\.')}/api/v1/public/router-setup/[0-9a-f]{24}\\.${ext}`);
+      const script = new RegExp(`${session.svc.url.replace(/[.]/g, '\\.')}/api/v1/public/router-setup/[0-9a-f]{24}\\.${ext}`);
       assert.match(command, script, `${what}: the command fetches this router's script`);
       const scriptUrl = command.match(script)[0];
       const res = await fetch(scriptUrl);
@@ -191,7 +173,7 @@ test('the copy button reports a copy only when the clipboard took the command', 
     await reset();
     await withPage(async (page) => {
       if (prepare) await page.addInitScript(prepare);
-      else await page.context().grantPermissions(['clipboard-read', 'clipboard-write'], { origin: svc.url });
+      else await page.context().grantPermissions(['clipboard-read', 'clipboard-write'], { origin: session.svc.url });
       await openWizard(page);
       await toRouterStep(page);
       await page.click(SETUP);
@@ -228,7 +210,7 @@ test('a setup answer without a command offers nothing to copy', async () => {
 
 test('the stand-in\'s setup: owners only, addresses checked, a second run re-registers the same router', async () => {
   const setup = async (username, body) => {
-    const res = await fetch(`${svc.url}/api/v1/onboarding/setup`, {
+    const res = await fetch(`${session.svc.url}/api/v1/onboarding/setup`, {
       method: 'POST',
       headers: { 'content-type': 'application/json', authorization: `Bearer ${await tokenFor(username)}` },
       body: JSON.stringify(body),
@@ -269,7 +251,7 @@ test('the stand-in\'s setup: owners only, addresses checked, a second run re-reg
 
 test('the hostile owner\'s names are shown as text on the welcome step', async () => {
   await reset({ scenario: 'hostile-unfinished' });
-  const findings = await sweepHostile(browser, [{
+  const findings = await sweepHostile(session.browser, [{
     hash: '',
     act: async (page) => {
       await page.locator(STEP(0)).waitFor();

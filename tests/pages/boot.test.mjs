@@ -1,35 +1,17 @@
 // Start-up in Chromium against the stand-in: which screen a session lands
 // on, a refused session, and the two address queries the boot acts on.
-import { test, before, after, beforeEach } from 'node:test';
+import { test } from 'node:test';
+import { pageSession } from '../support/page-session.mjs';
 import assert from 'node:assert/strict';
-import { launchBrowser, newPage, screenshot } from '../support/browser.mjs';
-import { startService, reset, signIn, appUrl, requestLog, waitForRequests, waitForScreen, injectFault, revoke } from '../support/service.mjs';
+import { screenshot } from '../support/browser.mjs';
+import { signIn, appUrl, requestLog, waitForRequests, waitForScreen, injectFault, revoke } from '../support/service.mjs';
 
 // The sign-in form once it exists, until then the notice that stands in for it.
 const LOGIN = '#appRoot input[name="username"], #appRoot [data-zl-unavailable="login"]';
 const WIZARD = '#appRoot [data-zl-unavailable="wizard"], #appRoot :text("مرحباً بك في Zellamo")';
 
-let browser;
-let svc;
-before(async () => {
-  browser = await launchBrowser();
-  svc = await startService();
-});
-after(async () => {
-  await browser?.close();
-  await svc?.close();
-});
-beforeEach(() => reset());
-
-async function withPage(fn, options) {
-  const page = await newPage(browser, options);
-  try {
-    await fn(page);
-    assert.deepEqual(page.errors.map((e) => e.message), [], 'no script errors on the page');
-  } finally {
-    await page.context().close();
-  }
-}
+const session = pageSession();
+const { withPage } = session;
 
 const storedToken = (page) => page.evaluate(() => localStorage.getItem('zl_saas_token'));
 

@@ -2,24 +2,13 @@
 // boot, the floating strip and the top bar's pill and controls (re-mounted after the shell
 // redraws, moved between the wide and the narrow bar), window buttons, drag zones with
 // double-click maximise, and the image-address watcher.
-import test, { before, after } from 'node:test';
+import test from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser, newPage, ROOT, screenshot } from '../support/browser.mjs';
-import { serveStatic } from '../support/static-server.mjs';
+import { newPage, ROOT, screenshot } from '../support/browser.mjs';
+import { staticSession } from '../support/page-session.mjs';
 import { openBridge, hostCalls, clearCalls, waitForCalls, BRIDGE_FIXTURE } from '../support/bridge-page.mjs';
 
-let browser;
-let server;
-
-before(async () => {
-  server = await serveStatic(ROOT);
-  browser = await launchBrowser();
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const session = staticSession(ROOT);
 
 // The shell's frame as shell2.js draws it, with a few plain spots to press on.
 const SHELL = `
@@ -72,7 +61,7 @@ function chrome(page) {
 }
 
 test('boot: frameless root, styles once, floating controls before the shell, then the pill and controls in its top bar', async () => {
-  const page = await openBridge(browser, server.url, { config: { mode: 'network_tcp' } });
+  const page = await openBridge(session.browser, session.server.url, { config: { mode: 'network_tcp' } });
   const calls = (await hostCalls(page)).map((c) => c.cmd);
   assert.deepEqual(calls.slice(0, 3), ['window_is_maximized', 'get_desktop_info', 'load_printer_config']);
   const boot = await page.evaluate(() => ({
@@ -150,7 +139,7 @@ test('boot: frameless root, styles once, floating controls before the shell, the
 });
 
 test('window buttons act through the host, keep their clicks, and every max button follows the state', async () => {
-  const page = await openBridge(browser, server.url, {
+  const page = await openBridge(session.browser, session.server.url, {
     answers: { window_toggle_maximize: [{ ok: true }, { err: 'no window' }, { ok: false }] },
   });
   await drawShell(page);
@@ -186,7 +175,7 @@ test('window buttons act through the host, keep their clicks, and every max butt
 });
 
 test('drag zones: a press on the page\'s title areas moves the window, a double press maximises, controls keep their clicks', async () => {
-  const page = await openBridge(browser, server.url);
+  const page = await openBridge(session.browser, session.server.url);
   await drawShell(page);
   await page.evaluate(() => document.body.insertAdjacentHTML('beforeend', '<div class="n-panel-full" style="position:fixed;bottom:0;left:0;width:400px"><div class="n-ph-d"><h2>مصمم الكروت</h2></div></div>'));
   await page.waitForFunction(() => document.querySelector('.n-panel-full .zld-win-ctrls'));
@@ -227,7 +216,7 @@ test('drag zones: a press on the page\'s title areas moves the window, a double 
 });
 
 test('the maximised state is asked again 160 ms after the last resize', async () => {
-  const page = await openBridge(browser, server.url, { answers: { window_is_maximized: [{ ok: false }, { ok: true }] } }, { clock: true });
+  const page = await openBridge(session.browser, session.server.url, { answers: { window_is_maximized: [{ ok: false }, { ok: true }] } }, { clock: true });
   await clearCalls(page);
   await page.evaluate(() => { window.__resizes = 0; addEventListener('resize', () => { window.__resizes += 1; }); });
   // The browser delivers a resize event when it next draws, not when the size is set: each one
@@ -251,7 +240,7 @@ test('service images added or changed after boot point at the service; others ar
     { name: 'the built-in origin when none is set', globals: {}, origin: 'http://127.0.0.1:8787' },
   ];
   for (const c of cases) {
-    const page = await openBridge(browser, server.url, { globals: c.globals });
+    const page = await openBridge(session.browser, session.server.url, { globals: c.globals });
     const srcs = await page.evaluate(async () => {
       const root = document.getElementById('appRoot');
       root.insertAdjacentHTML('beforeend', '<img id="a" src="/api/v1/cards/7/qr.png">'
@@ -281,7 +270,7 @@ test('service images added or changed after boot point at the service; others ar
 });
 
 test('images already in the page when the watcher starts keep their address', async () => {
-  const page = await newPage(browser);
+  const page = await newPage(session.browser);
   // Runs before the bridge's own start-up handler, so the image exists before its watcher.
   await page.addInitScript(() => {
     window.__hostSetup = {};
@@ -289,7 +278,7 @@ test('images already in the page when the watcher starts keep their address', as
       document.body.insertAdjacentHTML('afterbegin', '<img id="early" src="/api/v1/early.png">');
     });
   });
-  await page.goto(server.url + BRIDGE_FIXTURE);
+  await page.goto(session.server.url + BRIDGE_FIXTURE);
   await page.waitForFunction(() => window.__hostCalls.some((c) => c.cmd === 'load_printer_config'));
   await page.evaluate(() => document.body.insertAdjacentHTML('beforeend', '<img id="later" src="/api/v1/later.png">'));
   await page.waitForFunction(() => document.getElementById('later').getAttribute('src').startsWith('http'));

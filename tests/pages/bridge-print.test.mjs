@@ -1,25 +1,14 @@
 // The bridge's print paths in Chromium with a fake host: nothing at all without a host, receipt
 // pop-ups printed once per buffer (silently or on an A4 sheet), the 58 mm ticket, the A4 sheet
 // with its clean-up, and the venue toolkit's pop-up printing end to end.
-import test, { before, after } from 'node:test';
+import test from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser, newPage, ROOT } from '../support/browser.mjs';
-import { serveStatic } from '../support/static-server.mjs';
+import { newPage, ROOT } from '../support/browser.mjs';
+import { staticSession } from '../support/page-session.mjs';
 import { openBridge, hostCalls, clearCalls, bridgeToast, waitForCalls, settle, BRIDGE_FIXTURE } from '../support/bridge-page.mjs';
 import { base64ToBytes, decodeEscPos, rasterDots } from '../support/escpos-decode.mjs';
 
-let browser;
-let server;
-
-before(async () => {
-  server = await serveStatic(ROOT);
-  browser = await launchBrowser();
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const session = staticSession(ROOT);
 
 const SILENT = { config: { mode: 'network_tcp', network_host: '127.0.0.1' } };
 const RECEIPT = '<div class="n-r-c"><h2>فاتورة جلسة #5</h2></div><div class="n-r-row"><span>بلايستيشن</span><span>40 ج.م</span></div>';
@@ -35,9 +24,9 @@ test('without a host object the page, window.open and window.print stay the brow
     { name: 'a host without core.invoke', setup: { noHost: true, globals: { __DESKTOP_HOST__: { core: {} } } } },
   ];
   for (const c of cases) {
-    const page = await newPage(browser);
+    const page = await newPage(session.browser);
     await page.addInitScript((s) => { window.__hostSetup = s; Object.assign(window, s.globals || {}); }, c.setup);
-    await page.goto(server.url + BRIDGE_FIXTURE);
+    await page.goto(session.server.url + BRIDGE_FIXTURE);
     await page.evaluate(() => {
       const img = document.createElement('img');
       img.id = 'late';
@@ -120,7 +109,7 @@ test('a receipt pop-up prints once per buffer: silently at close(), or on the A4
     },
   ];
   for (const c of cases) {
-    const page = await openBridge(browser, server.url, c.setup);
+    const page = await openBridge(session.browser, session.server.url, c.setup);
     const result = await page.evaluate(async ({ features, steps, expected }) => {
       const jobCount = () => window.__hostCalls.filter((x) => x.cmd === 'print_thermal_job').length;
       const win = window.open('', '_blank', features);
@@ -154,7 +143,7 @@ test('a receipt pop-up prints once per buffer: silently at close(), or on the A4
 });
 
 test('the stand-in document joins write() arguments and writeln() adds a line feed', async () => {
-  const page = await openBridge(browser, server.url);
+  const page = await openBridge(session.browser, session.server.url);
   await page.evaluate(() => {
     const win = window.open('about:blank', '', 'width=800');
     win.document.write('<p id="a">', 'واحد', '</p>');
@@ -167,7 +156,7 @@ test('the stand-in document joins write() arguments and writeln() adds a line fe
 });
 
 test('addresses other than empty and about:blank go to the browser\'s own window.open', async () => {
-  const page = await openBridge(browser, server.url, SILENT);
+  const page = await openBridge(session.browser, session.server.url, SILENT);
   const [popup] = await Promise.all([
     page.waitForEvent('popup'),
     page.evaluate(() => { window.open('about:blank#receipt', '_blank', 'width=360'); }),
@@ -178,7 +167,7 @@ test('addresses other than empty and about:blank go to the browser\'s own window
 });
 
 test('the venue toolkit\'s printPopup prints a silent receipt exactly once on the desktop', async () => {
-  const page = await openBridge(browser, server.url, SILENT);
+  const page = await openBridge(session.browser, session.server.url, SILENT);
   const ok = await page.evaluate(async (html) => {
     const shared = await import('/dist/js/pages/place/shared.js?v=112');
     return shared.printPopup(html, 'width=360,height=640');
@@ -201,7 +190,7 @@ test('window.print: an A4 sheet first, then the ticket silently, then the system
     { name: 'an A4 sheet present never prints the ticket', setup: SILENT, ticket: TICKET, sheet: true, want: 'dialog' },
   ];
   for (const c of cases) {
-    const page = await openBridge(browser, server.url, c.setup);
+    const page = await openBridge(session.browser, session.server.url, c.setup);
     await page.evaluate(({ ticket, sheet }) => {
       document.getElementById('printTicket').innerHTML = ticket;
       if (sheet) document.body.insertAdjacentHTML('beforeend', '<div id="nPrintA4" class="n-print-a4"><h1>كشف حساب</h1></div>');
@@ -220,7 +209,7 @@ test('window.print: an A4 sheet first, then the ticket silently, then the system
 });
 
 test('print failures: the host\'s error in the bridge toast; a refused dialog falls back to the browser', async () => {
-  const page = await openBridge(browser, server.url, {
+  const page = await openBridge(session.browser, session.server.url, {
     ...SILENT,
     answers: { print_thermal_job: { err: 'تعذر الاتصال بالطابعة 127.0.0.1:9100: <b>refused</b>' }, window_print: { err: 'no dialog' } },
   });
@@ -238,7 +227,7 @@ test('print failures: the host\'s error in the bridge toast; a refused dialog fa
 });
 
 test('the A4 sheet carries the styles and the body, runs nothing, and is cleaned up after printing', async () => {
-  const page = await openBridge(browser, server.url);
+  const page = await openBridge(session.browser, session.server.url);
   const html = '<html><head><style>.t{color:red}</style><script>window.__ran = 1</script></head>'
     + '<body><style>.u{color:blue}</style><h1 class="t">كشف</h1><img src="x" onerror="window.__ran = 2">'
     + '<a href="javascript:window.__ran=3">رابط</a><iframe srcdoc="<script>parent.__ran=4</script>"></iframe>'
@@ -290,7 +279,7 @@ test('the A4 sheet carries the styles and the body, runs nothing, and is cleaned
 });
 
 test('the A4 sheet leaves 30 s after printing started when no afterprint comes; a new sheet replaces the old', async () => {
-  const page = await openBridge(browser, server.url, {}, { clock: true });
+  const page = await openBridge(session.browser, session.server.url, {}, { clock: true });
   const sheetState = () => page.evaluate(() => ({
     sheets: [...document.querySelectorAll('#nPrintA4')].map((n) => n.textContent),
     printing: document.body.classList.contains('n-printing-a4'),

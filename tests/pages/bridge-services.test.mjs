@@ -1,23 +1,12 @@
 // The bridge's services in Chromium with a fake host: the update check and banner, notify,
 // the PDF hand-over and the three host events. Timers run on Playwright's clock.
-import test, { before, after } from 'node:test';
+import test from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser, ROOT, screenshot } from '../support/browser.mjs';
-import { serveStatic } from '../support/static-server.mjs';
+import { ROOT, screenshot } from '../support/browser.mjs';
+import { staticSession } from '../support/page-session.mjs';
 import { openBridge, hostCalls, clearCalls, bridgeToast, waitForCalls, settle } from '../support/bridge-page.mjs';
 
-let browser;
-let server;
-
-before(async () => {
-  server = await serveStatic(ROOT);
-  browser = await launchBrowser();
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const session = staticSession(ROOT);
 
 const UPDATE = { available: true, version: '1.2.0', body: '<b>أسرع</b>\nطباعة أوضح', currentVersion: '1.0.0', date: '2025-03-01', rid: 7 };
 
@@ -30,7 +19,7 @@ const banners = (page) => page.$$eval('.zld-upd', (list) => list.map((b) => ({
 })));
 
 test('the automatic check runs once, 5 s after boot, and is silent without an update', async () => {
-  const page = await openBridge(browser, server.url, { answers: { updater_check: [{ ok: null }, { err: 'offline' }] } }, { clock: true });
+  const page = await openBridge(session.browser, session.server.url, { answers: { updater_check: [{ ok: null }, { err: 'offline' }] } }, { clock: true });
   await page.clock.runFor(4_900);
   assert.deepEqual(await hostCalls(page, 'updater_check'), []);
   await page.clock.runFor(100);
@@ -51,7 +40,7 @@ test('manual checks: up to date names version 1.0.0, a failure warns; an automat
     { answer: { err: 'تعذر الوصول للخادم' }, manual: false, toast: null },
     { answer: { ok: null }, manual: false, toast: null },
   ];
-  const page = await openBridge(browser, server.url, {}, { clock: true });
+  const page = await openBridge(session.browser, session.server.url, {}, { clock: true });
   for (const c of cases) {
     await page.evaluate((a) => {
       window.__hostAnswers.updater_check = a;
@@ -67,7 +56,7 @@ test('manual checks: up to date names version 1.0.0, a failure warns; an automat
 
 test('the update banner: text kept as text, a second check replaces it, "لاحقاً" forgets it', async () => {
   const second = { ...UPDATE, version: '1.3.0', body: '', rid: 8 };
-  const page = await openBridge(browser, server.url, { answers: { updater_check: [{ ok: UPDATE }, { ok: second }, { ok: UPDATE }] } }, { clock: true });
+  const page = await openBridge(session.browser, session.server.url, { answers: { updater_check: [{ ok: UPDATE }, { ok: second }, { ok: UPDATE }] } }, { clock: true });
   await page.evaluate(() => window.__ZELLAMO_DESKTOP__.checkForUpdates(true));
   assert.deepEqual(await banners(page), [{
     id: 'zl-desk-upd', title: 'تحديث جديد جاهز لـ Zellamo (v1.2.0)', text: '<b>أسرع</b>\nطباعة أوضح', markup: 0,
@@ -90,7 +79,7 @@ test('the update banner: text kept as text, a second check replaces it, "لاح�
 });
 
 test('"تحديث الآن": busy while installing; a failure re-enables it, success restarts', async () => {
-  const page = await openBridge(browser, server.url, {
+  const page = await openBridge(session.browser, session.server.url, {
     answers: {
       updater_check: { ok: UPDATE },
       updater_download_and_install: { hold: true },
@@ -133,7 +122,7 @@ test('notify asks for permission only when needed and answers true only when the
     { name: 'the check fails: counts as granted', answers: { notification_is_permission_granted: { err: 'no service' }, notification_notify: { ok: null } }, args: ['x', 'y'], want: true, sent: { title: 'x', body: 'y' }, asked: false },
     { name: 'showing fails', answers: { notification_is_permission_granted: { ok: true }, notification_notify: { err: 'bus down' } }, args: ['x', 'y'], want: false, sent: { title: 'x', body: 'y' }, asked: false },
   ];
-  const page = await openBridge(browser, server.url, {}, { clock: true });
+  const page = await openBridge(session.browser, session.server.url, {}, { clock: true });
   for (const c of cases) {
     await clearCalls(page);
     const got = await page.evaluate(({ answers, args }) => {
@@ -150,7 +139,7 @@ test('notify asks for permission only when needed and answers true only when the
 });
 
 test('openPdfBlob hands the exact bytes over in base64 and answers the saved path; failures reach the caller', async () => {
-  const page = await openBridge(browser, server.url, {
+  const page = await openBridge(session.browser, session.server.url, {
     answers: { save_and_open_pdf: [{ ok: '/tmp/zellamo-pdfs/cards.pdf' }, { ok: '/home/u/Downloads/x.pdf' }, { ok: '/tmp/zellamo-pdfs/zellamo-cards.pdf' }, { err: 'تعذر حفظ ملف PDF: disk full' }] },
   }, { clock: true });
   const SIZE = 100_003; // several 32768-byte slices and a ragged end
@@ -184,7 +173,7 @@ test('openPdfBlob hands the exact bytes over in base64 and answers the saved pat
 });
 
 test('host events: navigate sets the hash, open-printer opens the dialog, check-update checks by hand', async () => {
-  const page = await openBridge(browser, server.url, {}, { clock: true });
+  const page = await openBridge(session.browser, session.server.url, {}, { clock: true });
   const hash = () => page.evaluate(() => location.hash);
   for (const [payload, want] of [['sell', '#sell'], ['', '#sell'], [null, '#sell'], [{ route: 'x' }, '#sell'], ['orders/reviews', '#orders/reviews']]) {
     await page.evaluate((p) => window.__hostEmit('zl-desktop:navigate', p), payload);

@@ -1,25 +1,14 @@
 // The desktop settings dialog in Chromium with a fake host: the working copy across mode
 // changes, the port rule, saving and cancelling, the printer list, the network test, the test
 // receipt printed with the unsaved draft, and outside text kept as text.
-import test, { before, after } from 'node:test';
+import test from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser, ROOT, screenshot } from '../support/browser.mjs';
-import { serveStatic } from '../support/static-server.mjs';
+import { ROOT, screenshot } from '../support/browser.mjs';
+import { staticSession } from '../support/page-session.mjs';
 import { openBridge, hostCalls, clearCalls, bridgeToast, waitForCalls } from '../support/bridge-page.mjs';
 import { base64ToBytes, decodeEscPos } from '../support/escpos-decode.mjs';
 
-let browser;
-let server;
-
-before(async () => {
-  server = await serveStatic(ROOT);
-  browser = await launchBrowser();
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const session = staticSession(ROOT);
 
 const STORED = {
   mode: 'network_tcp', printer_name: 'XP-58', network_host: '10.0.0.9', network_port: 9101,
@@ -59,7 +48,7 @@ function dialogState(page) {
 }
 
 test('the dialog draws the stored settings, and switching modes keeps every other value of the working copy', async () => {
-  const page = await openBridge(browser, server.url, {
+  const page = await openBridge(session.browser, session.server.url, {
     config: STORED,
     answers: { list_system_printers: { ok: ['XP-58', HOSTILE_PRINTER] } },
   });
@@ -118,7 +107,7 @@ test('the port field stores 9100 for 0, empty or a non-number, reads Arabic digi
     { typed: '70000', refused: true },
     { typed: '12.5', refused: true },
   ];
-  const page = await openBridge(browser, server.url, {
+  const page = await openBridge(session.browser, session.server.url, {
     config: STORED,
     answers: { save_printer_config: { echo: 'config' } },
   });
@@ -146,7 +135,7 @@ test('the port field stores 9100 for 0, empty or a non-number, reads Arabic digi
 });
 
 test('cancel, ×, Escape and the scrim close without saving; the next dialog starts from the stored settings', async () => {
-  const page = await openBridge(browser, server.url, { config: STORED });
+  const page = await openBridge(session.browser, session.server.url, { config: STORED });
   const closers = [
     ['cancel', () => page.click('[data-zld-key="cancel"]')],
     ['×', () => page.click('.zld-x')],
@@ -172,7 +161,7 @@ test('cancel, ×, Escape and the scrim close without saving; the next dialog sta
 
 test('saving takes the host\'s answer, refreshes the pill and closes; a refused save keeps the dialog and the settings', async () => {
   const answer = { ...STORED, mode: 'system_raw', printer_name: 'XP-80', network_port: 9100 };
-  const page = await openBridge(browser, server.url, {
+  const page = await openBridge(session.browser, session.server.url, {
     config: { mode: 'disabled' },
     answers: { save_printer_config: [{ err: 'تعذر كتابة ملف الإعدادات: <i>read-only</i>' }, { ok: answer }] },
   });
@@ -200,7 +189,7 @@ test('saving takes the host\'s answer, refreshes the pill and closes; a refused 
 });
 
 test('printer list refresh, network test and test receipt report through the bridge toast', async () => {
-  const page = await openBridge(browser, server.url, {
+  const page = await openBridge(session.browser, session.server.url, {
     config: { ...STORED, mode: 'system_raw', network_port: 0 },
     answers: {
       list_system_printers: [{ ok: ['XP-58'] }, { ok: ['XP-58', 'EPSON TM-T20'] }, { err: 'CUPS <down>' }],

@@ -3,28 +3,16 @@
 // order among them makes the shell fetch orders; a new order rings once; the
 // centre's loading error with retry, mark-all-read and a switch that goes back
 // when saving fails.
-import { test, before, after, beforeEach } from 'node:test';
+import { test } from 'node:test';
+import { pageSession } from '../support/page-session.mjs';
 import assert from 'node:assert/strict';
-import { launchBrowser, newPage } from '../support/browser.mjs';
-import { startService, reset, requestLog, injectFault, waitForRequests } from '../support/service.mjs';
-import { makeShellRoot } from '../support/shell-fixture.mjs';
 
-let browser;
-let svc;
-let fixture;
-before(async () => {
-  fixture = makeShellRoot();
-  browser = await launchBrowser();
-  svc = await startService({ root: fixture.root });
-});
-after(async () => {
-  await browser?.close();
-  await svc?.close();
-  fixture?.remove();
-});
-beforeEach(() => reset());
+import { requestLog, injectFault, waitForRequests } from '../support/service.mjs';
 
-const post = (path, body) => fetch(svc.url + path, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify(body) }).then((r) => r.json());
+const session = pageSession({ shellRoot: true, pageOptions: { viewport: { width: 1340, height: 900 } }, prepare: (page) => page.addInitScript(SPY) });
+const { withPage } = session;
+
+const post = (path, body) => fetch(session.svc.url + path, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify(body) }).then((r) => r.json());
 
 // Counts the bell's notes and the order-push events.
 const SPY = () => {
@@ -37,22 +25,11 @@ const SPY = () => {
   window.addEventListener('zl:order-push', (e) => window.__pushes.push(e.detail?.id));
 };
 
-async function withPage(fn) {
-  const page = await newPage(browser, { viewport: { width: 1340, height: 900 } });
-  await page.addInitScript(SPY);
-  try {
-    await fn(page);
-    assert.deepEqual(page.errors.map((e) => e.message), [], 'no script errors on the page');
-  } finally {
-    await page.context().close();
-  }
-}
-
 const toastText = (page) => page.locator('#toast .n-toast-t');
 
 test('a notification injected during the long-poll shows at once and an order among them polls orders', async () => {
   await withPage(async (page) => {
-    await svc.signIn(page, 'cafe');
+    await session.svc.signIn(page, 'cafe');
     await waitForRequests({ path: '/api/v1/notifications/wait', account: 'cafe' }, 1, { timeout: 8000 });
     const ordersBefore = (await requestLog({ path: '/api/v1/menu-orders' })).length;
     const started = Date.now();
@@ -70,7 +47,7 @@ test('a notification injected during the long-poll shows at once and an order am
 
 test('a new order found by the shell poll rings once and toasts', async () => {
   await withPage(async (page) => {
-    await svc.signIn(page, 'cafe');
+    await session.svc.signIn(page, 'cafe');
     await waitForRequests({ path: '/api/v1/menu-orders', account: 'cafe' }, 1);
     await new Promise((r) => setTimeout(r, 300));
     assert.equal(await page.evaluate(() => window.__notes), 0, 'orders waiting at start make no sound');
@@ -86,7 +63,7 @@ test('a new order found by the shell poll rings once and toasts', async () => {
 
 test('centre: a failed load offers retry; mark all read; a switch goes back when saving fails', async () => {
   await withPage(async (page) => {
-    await svc.signIn(page, 'cafe');
+    await session.svc.signIn(page, 'cafe');
     await waitForRequests({ path: '/api/v1/notifications/wait', account: 'cafe' }, 1, { timeout: 8000 });
     await injectFault('GET /notifications', { kind: 'status', status: 500, times: 1 });
     await page.locator('.n-topbar [data-n-shell="notifs"]').click();
@@ -111,13 +88,13 @@ test('centre: a failed load offers retry; mark all read; a switch goes back when
     await low.click();
     await page.waitForFunction(() => document.querySelector('#toast .n-toast-t')?.textContent === 'تم تعطيل الإشعار');
     assert.equal(await low.getAttribute('aria-checked'), 'false');
-    assert.equal(svc.store.accounts.find((a) => a.username === 'cafe').notify_prefs.notify_low_stock, false);
+    assert.equal(session.svc.store.accounts.find((a) => a.username === 'cafe').notify_prefs.notify_low_stock, false);
   });
 });
 
 test('after signing out and in as another account nothing of the first pops up or rings', async () => {
   await withPage(async (page) => {
-    await svc.signIn(page, 'restaurant');
+    await session.svc.signIn(page, 'restaurant');
     await waitForRequests({ path: '/api/v1/notifications/wait', account: 'restaurant' }, 1, { timeout: 8000 });
     // Sign out, then sign in as the hotel the way the sign-in screen does:
     // store the new token and boot the session in the same page life.
@@ -129,7 +106,7 @@ test('after signing out and in as another account nothing of the first pops up o
         .observe(document.getElementById('toast'), { childList: true, subtree: true });
       window.__notes = 0;
     });
-    const token = await svc.tokenFor('hotel');
+    const token = await session.svc.tokenFor('hotel');
     await page.evaluate(async (t) => {
       const { setToken } = await import('/js/state.js?v=112');
       setToken(t);

@@ -1,30 +1,19 @@
 // Silent receipt printing through the bridge, in Chromium, with a fake host that records
 // print_thermal_job: both encodings agree dot for dot, options reach the byte stream, the
 // host's answers and errors come back as they are, fonts load first, hostile markup stays inert.
-import test, { before, after } from 'node:test';
+import test from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser, ROOT } from '../support/browser.mjs';
-import { serveStatic } from '../support/static-server.mjs';
+import { ROOT } from '../support/browser.mjs';
+import { staticSession } from '../support/page-session.mjs';
 import { openFixture, printReceipt, readJob, pngDots, keepPng } from '../support/receipt-page.mjs';
 import { sampleReceipt } from '../fixtures/receipt-sample.mjs';
 
-let browser;
-let server;
-
-before(async () => {
-  server = await serveStatic(ROOT);
-  browser = await launchBrowser();
-});
-
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const session = staticSession(ROOT);
 
 const commandNames = (stream) => stream.commands.map((c) => c.name);
 
 test('print_thermal_job carries the config and both encodings, and the raster is the thresholded PNG', async () => {
-  const page = await openFixture(browser, server.url);
+  const page = await openFixture(session.browser, session.server.url);
   const out = await printReceipt(page, sampleReceipt(12));
   // Read the toast at once: it hides itself after a few seconds, and decoding below takes a while.
   const toast = await page.evaluate(() => {
@@ -58,7 +47,7 @@ test('print_thermal_job carries the config and both encodings, and the raster is
 });
 
 test('the configuration decides paper, cut and drawer; an override is sent as given', async () => {
-  const page = await openFixture(browser, server.url, { config: { paper_mm: 58, open_drawer: true } });
+  const page = await openFixture(session.browser, session.server.url, { config: { paper_mm: 58, open_drawer: true } });
   const cases = [
     { override: undefined, bpr: 48, names: ['init', 'align', 'raster', 'feed', 'cut', 'drawer'] },
     { override: { mode: 'system_raw', paper_mm: 80, auto_cut: false }, bpr: 72, names: ['init', 'align', 'raster', 'feed'] },
@@ -87,7 +76,7 @@ test('the configuration decides paper, cut and drawer; an override is sent as gi
 });
 
 test('host answers: its text, the default text for an empty answer, its error unchanged', async () => {
-  const page = await openFixture(browser, server.url);
+  const page = await openFixture(session.browser, session.server.url);
   const cases = [
     { answer: { ok: null }, value: 'تمت الطباعة الحرارية ✓' },
     { answer: { ok: '' }, value: 'تمت الطباعة الحرارية ✓' },
@@ -116,7 +105,7 @@ test('host answers: its text, the default text for an empty answer, its error un
 });
 
 test('a receipt is drawn only after the fonts it names have loaded', async () => {
-  const page = await openFixture(browser, server.url);
+  const page = await openFixture(session.browser, session.server.url);
   const html = sampleReceipt(4);
   assert.equal(await page.evaluate(() => [...document.fonts].filter((f) => f.status === 'loaded').length), 0);
   const first = readJob((await printReceipt(page, html)).jobs[0]);
@@ -138,7 +127,7 @@ test('a receipt is drawn only after the fonts it names have loaded', async () =>
 });
 
 test("the application's own Tajawal faces are used as they are, none are added", async () => {
-  const page = await openFixture(browser, server.url);
+  const page = await openFixture(session.browser, session.server.url);
   await page.evaluate(() => new Promise((resolve, reject) => {
     const link = Object.assign(document.createElement('link'), { rel: 'stylesheet', href: '/dist/app.css' });
     link.onload = resolve;
@@ -154,7 +143,7 @@ test("the application's own Tajawal faces are used as they are, none are added",
 });
 
 test('a hostile receipt runs no script and fetches nothing while parsed and drawn', async () => {
-  const page = await openFixture(browser, server.url);
+  const page = await openFixture(session.browser, session.server.url);
   const requests = [];
   const dialogs = [];
   page.on('request', (r) => requests.push(r.url()));
@@ -180,18 +169,18 @@ test('a hostile receipt runs no script and fetches nothing while parsed and draw
   const blocks = await page.evaluate(async (h) => (await import('/dist/js/receipt-raster.js?v=112')).htmlToBlocks(h), html);
   assert.ok(blocks.some((b) => b.kind === 'pair' && b.right === '<script>alert(1)</script> شاي'), 'markup in a name prints as text');
   assert.ok(!JSON.stringify(blocks).includes('__pwned = (window.__pwned || []).concat(\'script\')'), 'script source is never printed');
-  assert.equal(page.url(), server.url + '/tests/fixtures/receipt-host.html');
+  assert.equal(page.url(), session.server.url + '/tests/fixtures/receipt-host.html');
 });
 
 test('a receipt too tall for one raster image is refused with a clear text, nothing is sent', async () => {
-  const page = await openFixture(browser, server.url);
+  const page = await openFixture(session.browser, session.server.url);
   const out = await printReceipt(page, '<div class="n-r-row"><span>صنف</span><span>1</span></div>'.repeat(2000));
   assert.equal(out.error, 'تعذر تجهيز الإيصال للطباعة: الإيصال أطول من إنه يتطبع مرة واحدة');
   assert.equal(out.jobs.length, 0);
 });
 
 test('outside the desktop host the bridge leaves the page alone', async () => {
-  const page = await openFixture(browser, server.url, { noHost: true });
+  const page = await openFixture(session.browser, session.server.url, { noHost: true });
   const state = await page.evaluate(() => ({
     desktop: typeof window.__ZELLAMO_DESKTOP__,
     print: window.print.toString().includes('[native code]'),

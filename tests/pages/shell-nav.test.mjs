@@ -1,36 +1,16 @@
 // The frame each session gets, in Chromium against the stand-in: exactly the
 // allowed navigation (side at 1340 px, dock at 390 px), the landing page,
 // badges from the seed, the palette and more sheet, theme, and screenshots.
-import { test, before, after, beforeEach } from 'node:test';
+import { test } from 'node:test';
+import { pageSession } from '../support/page-session.mjs';
 import assert from 'node:assert/strict';
-import { launchBrowser, newPage, screenshot } from '../support/browser.mjs';
-import { startService, reset, requestLog } from '../support/service.mjs';
-import { makeShellRoot, NAV_BY_ACCOUNT } from '../support/shell-fixture.mjs';
+import { screenshot } from '../support/browser.mjs';
+import { requestLog } from '../support/service.mjs';
+import { NAV_BY_ACCOUNT } from '../support/shell-fixture.mjs';
 
-let browser;
-let svc;
-let fixture;
-before(async () => {
-  fixture = makeShellRoot();
-  browser = await launchBrowser();
-  svc = await startService({ root: fixture.root });
-});
-after(async () => {
-  await browser?.close();
-  await svc?.close();
-  fixture?.remove();
-});
-beforeEach(() => reset());
-
-async function withPage(options, fn) {
-  const page = await newPage(browser, options);
-  try {
-    await fn(page);
-    assert.deepEqual(page.errors.map((e) => e.message), [], 'no script errors on the page');
-  } finally {
-    await page.context().close();
-  }
-}
+const session = pageSession({ shellRoot: true });
+// Page options first here: the loops below read better with the size up front.
+const withPage = (options, fn) => session.withPage(fn, options);
 
 const sideIds = (page) => page.$$eval('.n-side [data-n-go]', (els) => els.map((e) => e.dataset.nGo));
 const dockIds = (page) => page.$$eval('.n-dock [data-n-go]', (els) => els.map((e) => e.dataset.nGo));
@@ -39,7 +19,7 @@ const probeShown = (page) => page.locator('.n-probe, .n-page-msg').first().waitF
 test('each account sees exactly its allowed navigation and lands on its home page', async () => {
   for (const [username, want] of Object.entries(NAV_BY_ACCOUNT)) {
     await withPage({ width: 1340 }, async (page) => {
-      await svc.signIn(page, username);
+      await session.svc.signIn(page, username);
       await probeShown(page);
       assert.deepEqual(await sideIds(page), want.side, `${username}: side navigation`);
       assert.equal(await page.evaluate(() => location.hash), want.home === 'orders' ? '#orders/live' : `#${want.home}`, `${username}: landing page`);
@@ -50,7 +30,7 @@ test('each account sees exactly its allowed navigation and lands on its home pag
   }
   for (const username of ['cafe', 'reception', 'kitchen', 'gaming-cashier', 'waiter']) {
     await withPage({ width: 390, isMobile: true, hasTouch: true }, async (page) => {
-      await svc.signIn(page, username);
+      await session.svc.signIn(page, username);
       await probeShown(page);
       assert.deepEqual(await dockIds(page), NAV_BY_ACCOUNT[username].dock, `${username}: dock`);
       assert.equal(await page.locator('.n-side').isVisible(), false);
@@ -70,7 +50,7 @@ test('staff deep links to forbidden pages land on an allowed page; kitchen gets 
   ];
   for (const [username, hash, landed, title] of cases) {
     await withPage({}, async (page) => {
-      await svc.signIn(page, username, { hash });
+      await session.svc.signIn(page, username, { hash });
       await probeShown(page);
       assert.equal(await page.evaluate(() => location.hash), landed, `${username} #${hash}`);
       assert.equal(await page.title(), title);
@@ -90,10 +70,10 @@ test('badges and live status come from the account: orders, devices, cards, rout
   ];
   for (let [username, orders, devices, router, live] of cases) {
     await withPage({}, async (page) => {
-      await svc.signIn(page, username);
+      await session.svc.signIn(page, username);
       await probeShown(page);
       // Packages come from other areas' seeds: count the low ones from the account's own answer.
-      const res = await fetch(`${svc.url}/api/v1/me`, { headers: { authorization: `Bearer ${await page.evaluate(() => localStorage.getItem('zl_saas_token'))}` } });
+      const res = await fetch(`${session.svc.url}/api/v1/me`, { headers: { authorization: `Bearer ${await page.evaluate(() => localStorage.getItem('zl_saas_token'))}` } });
       const me = await res.json();
       const low = me.packages.filter((p) => (p.stock ?? 999) < 20).length;
       const cards = low ? String(low) : null;
@@ -110,7 +90,7 @@ test('badges and live status come from the account: orders, devices, cards, rout
 
 test('palette, more sheet, help and account menu offer what the session may do', async () => {
   await withPage({ width: 1340 }, async (page) => {
-    await svc.signIn(page, 'cafe', { hash: 'cards/prices' });
+    await session.svc.signIn(page, 'cafe', { hash: 'cards/prices' });
     await probeShown(page);
     await page.locator('.n-topbar [data-n-shell="find"]').click();
     const options = page.locator('.n-palette [data-n-menu-item]');
@@ -142,7 +122,7 @@ test('palette, more sheet, help and account menu offer what the session may do',
   });
 
   await withPage({ width: 390, isMobile: true, hasTouch: true }, async (page) => {
-    await svc.signIn(page, 'cashier');
+    await session.svc.signIn(page, 'cashier');
     await probeShown(page);
     await page.locator('.n-dock [data-n-shell="more"]').click();
     const sheet = page.locator('.n-sheet').last();
@@ -155,7 +135,7 @@ test('palette, more sheet, help and account menu offer what the session may do',
 
 test('theme toggle flips data-theme, stores it, sets theme-color and relabels the navigation', async () => {
   await withPage({}, async (page) => {
-    await svc.signIn(page, 'hotel');
+    await session.svc.signIn(page, 'hotel');
     await probeShown(page);
     assert.equal(await page.locator('.n-side-theme').textContent(), 'الوضع الليلي');
     await page.locator('.n-side-theme').click();
@@ -174,7 +154,7 @@ test('theme toggle flips data-theme, stores it, sets theme-color and relabels th
 
 test('offline banner follows the connection', async () => {
   await withPage({}, async (page) => {
-    await svc.signIn(page, 'cafe');
+    await session.svc.signIn(page, 'cafe');
     await probeShown(page);
     await page.context().setOffline(true);
     await page.locator('.n-offline', { hasText: 'الاتصال بالإنترنت مقطوع دلوقتي' }).waitFor();
@@ -189,7 +169,7 @@ test('screenshots of the frame at 390 and 1340 px, light and dark', async () => 
       for (const theme of ['light', 'dark']) {
         await withPage({ width, colorScheme: theme, ...(width < 500 ? { isMobile: true, hasTouch: true, height: 844 } : {}) }, async (page) => {
           await page.addInitScript((t) => localStorage.setItem('zll-app-theme', t), theme);
-          await svc.signIn(page, username, { hash });
+          await session.svc.signIn(page, username, { hash });
           await probeShown(page);
           await page.locator('[data-n-go="orders"] .n-nav-badge, .n-dock-dot').first().waitFor().catch(() => {});
           await screenshot(page, `shell-${username}-${width}-${theme}`);
@@ -198,7 +178,7 @@ test('screenshots of the frame at 390 and 1340 px, light and dark', async () => 
     }
   }
   await withPage({ width: 390, isMobile: true, hasTouch: true, height: 844 }, async (page) => {
-    await svc.signIn(page, 'hotel');
+    await session.svc.signIn(page, 'hotel');
     await probeShown(page);
     await page.locator('.n-dock [data-n-shell="more"]').click();
     await page.locator('.n-sheet .n-row').first().waitFor();

@@ -2,38 +2,15 @@
 // own fake clock: cadence, one request in flight, forced refreshes, the
 // zl:orders-data event and the counters, which lists each role reads, the
 // end of polling at sign-out, and a 401 mid-poll landing on sign-in.
-import { test, before, after, beforeEach } from 'node:test';
+import { test } from 'node:test';
+import { pageSession } from '../support/page-session.mjs';
 import assert from 'node:assert/strict';
-import { launchBrowser, newPage } from '../support/browser.mjs';
-import { startService, reset, requestLog, injectFault, revoke } from '../support/service.mjs';
-import { makeShellRoot } from '../support/shell-fixture.mjs';
+import { reset, requestLog, injectFault, revoke } from '../support/service.mjs';
 
 const LOGIN = '#appRoot input[name="username"], #appRoot [data-zl-unavailable="login"]';
 
-let browser;
-let svc;
-let fixture;
-before(async () => {
-  fixture = makeShellRoot();
-  browser = await launchBrowser();
-  svc = await startService({ root: fixture.root });
-});
-after(async () => {
-  await browser?.close();
-  await svc?.close();
-  fixture?.remove();
-});
-beforeEach(() => reset());
-
-async function withPage(fn, options = {}) {
-  const page = await newPage(browser, options);
-  try {
-    await fn(page);
-    assert.deepEqual(page.errors.map((e) => e.message), [], 'no script errors on the page');
-  } finally {
-    await page.context().close();
-  }
-}
+const session = pageSession({ shellRoot: true });
+const { withPage } = session;
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
@@ -61,7 +38,7 @@ async function calls(path, want, account) {
 test('one poll every 5 s, never two in flight, forced refreshes abort and restart, sign-out stops it', async () => {
   await withPage(async (page) => {
     await stillClock(page);
-    await svc.signIn(page, 'cafe');
+    await session.svc.signIn(page, 'cafe');
     await page.locator('.n-probe').waitFor();
     await page.evaluate(() => {
       window.__zlSnapshots = [];
@@ -106,7 +83,7 @@ test('one poll every 5 s, never two in flight, forced refreshes abort and restar
     assert.equal(await calls('/menu-orders', 10), 10);
 
     // A new order shows on the next tick: badge, dock dot and the event.
-    await fetch(`${svc.url}/__test/shell/order`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify({ username: 'cafe' }) });
+    await fetch(`${session.svc.url}/__test/shell/order`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify({ username: 'cafe' }) });
     await page.clock.runFor(5000);
     await page.locator('.n-side [data-n-go="orders"] .n-nav-badge', { hasText: '3' }).waitFor();
     const counts = await page.evaluate(() => window.__zlSnapshots);
@@ -136,7 +113,7 @@ test('each role polls only the lists it may read', async () => {
     await reset();
     await withPage(async (page) => {
       await stillClock(page);
-      await svc.signIn(page, username);
+      await session.svc.signIn(page, username);
       await page.locator('.n-probe').waitFor();
       await page.clock.runFor(5000);
       await calls('/menu-orders', 2 * menu, username);
@@ -153,7 +130,7 @@ test('each role polls only the lists it may read', async () => {
 test('a 401 during the poll lands on sign-in from wherever the user was', async () => {
   await withPage(async (page) => {
     await stillClock(page);
-    await svc.signIn(page, 'kitchen');
+    await session.svc.signIn(page, 'kitchen');
     await page.locator('.n-probe').waitFor();
     await revoke({ username: 'kitchen' });
     await page.clock.runFor(5000);
@@ -177,7 +154,7 @@ test('failed polls keep the last counts; the online count uses the service total
       if (body.stats) delete body.stats.online_count;
       await route.fulfill({ response: res, json: body });
     });
-    await svc.signIn(page, 'hotel');
+    await session.svc.signIn(page, 'hotel');
     await page.locator('.n-probe').waitFor();
     await page.locator('.n-side [data-n-go="orders"] .n-nav-badge', { hasText: '2' }).waitFor();
     await injectFault('GET /menu-orders', { kind: 'status', status: 500, times: 3 });

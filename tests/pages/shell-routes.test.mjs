@@ -2,36 +2,13 @@
 // old names, the remembered route, Back and Forward over the push/replace
 // rules, in-place sub-tabs, a refusing guard, pages that fail to load, the
 // palette keys, and per-account memory across a change of account.
-import { test, before, after, beforeEach } from 'node:test';
+import { test } from 'node:test';
+import { pageSession } from '../support/page-session.mjs';
 import assert from 'node:assert/strict';
-import { launchBrowser, newPage } from '../support/browser.mjs';
-import { startService, reset, appUrl, revoke } from '../support/service.mjs';
-import { makeShellRoot } from '../support/shell-fixture.mjs';
+import { appUrl, revoke } from '../support/service.mjs';
 
-let browser;
-let svc;
-let fixture;
-before(async () => {
-  fixture = makeShellRoot();
-  browser = await launchBrowser();
-  svc = await startService({ root: fixture.root });
-});
-after(async () => {
-  await browser?.close();
-  await svc?.close();
-  fixture?.remove();
-});
-beforeEach(() => reset());
-
-async function withPage(fn, options = {}) {
-  const page = await newPage(browser, options);
-  try {
-    await fn(page);
-    assert.deepEqual(page.errors.map((e) => e.message), [], 'no script errors on the page');
-  } finally {
-    await page.context().close();
-  }
-}
+const session = pageSession({ shellRoot: true });
+const { withPage } = session;
 
 const hash = (page) => page.evaluate(() => location.hash);
 const pageLog = (page) => page.evaluate(() => window.__zlPageLog || []);
@@ -43,7 +20,7 @@ const tab = (page, sub) => page.locator(`#nPageHead [data-n-tab="${sub}"]`).clic
 
 test('deep links with old names are rewritten; an empty hash restores the last route of the tab', async () => {
   await withPage(async (page) => {
-    await svc.signIn(page, 'cafe', { hash: 'net/online' });
+    await session.svc.signIn(page, 'cafe', { hash: 'net/online' });
     await probe(page, 'devices');
     assert.equal(await hash(page), '#devices/now');
     await nav(page, 'cards');
@@ -76,7 +53,7 @@ test('deep links with old names are rewritten; an empty hash restores the last r
 
 test('Back and Forward follow the push and replace rules', async () => {
   await withPage(async (page) => {
-    await svc.signIn(page, 'cafe', { hash: 'today' });
+    await session.svc.signIn(page, 'cafe', { hash: 'today' });
     await probe(page, 'today');
     const start = await page.evaluate(() => history.length);
     await nav(page, 'router'); // page change to router: pushed
@@ -111,7 +88,7 @@ test('Back and Forward follow the push and replace rules', async () => {
 
 test('a page guard that refuses keeps the page and its hash, for clicks and for the address bar', async () => {
   await withPage(async (page) => {
-    await svc.signIn(page, 'cafe', { hash: 'hotspot/promo' });
+    await session.svc.signIn(page, 'cafe', { hash: 'hotspot/promo' });
     await probe(page, 'portal');
     assert.equal(await hash(page), '#portal/offers');
     await page.evaluate(() => { window.__zlGuardAnswer = () => Promise.resolve(false); });
@@ -145,7 +122,7 @@ test('a page guard that refuses keeps the page and its hash, for clicks and for 
 
 test('links inside a page, params, and what a page is handed', async () => {
   await withPage(async (page) => {
-    await svc.signIn(page, 'restaurant', { hash: 'cards' });
+    await session.svc.signIn(page, 'restaurant', { hash: 'cards' });
     await probe(page, 'cards');
     await page.locator('.n-probe [data-n-go="router/names"]').click();
     await probe(page, 'router');
@@ -169,7 +146,7 @@ test('links inside a page, params, and what a page is handed', async () => {
 
 test('a page that throws, fails to load or does not exist leaves the shell usable', async () => {
   await withPage(async (page) => {
-    await svc.signIn(page, 'cafe', { hash: 'team' });
+    await session.svc.signIn(page, 'cafe', { hash: 'team' });
     const msg = page.locator('#nPageHost .n-page-msg');
     await msg.waitFor();
     assert.equal(await msg.getAttribute('data-zl-page-state'), 'failed');
@@ -191,7 +168,7 @@ test('a page that throws, fails to load or does not exist leaves the shell usabl
 
 test('the palette opens with "/" and Ctrl+K, but not while typing in a field', async () => {
   await withPage(async (page) => {
-    await svc.signIn(page, 'cafe', { hash: 'today' });
+    await session.svc.signIn(page, 'cafe', { hash: 'today' });
     await probe(page, 'today');
     const palette = page.locator('.n-palette');
 
@@ -216,7 +193,7 @@ test('the palette opens with "/" and Ctrl+K, but not while typing in a field', a
 
 test('a new account in the same tab sees nothing of the previous one', async () => {
   await withPage(async (page) => {
-    await svc.signIn(page, 'restaurant', { hash: 'place/bookings' });
+    await session.svc.signIn(page, 'restaurant', { hash: 'place/bookings' });
     await probe(page, 'place');
     await page.locator('.n-side [data-n-go="orders"] .n-nav-badge', { hasText: '4' }).waitFor();
     assert.equal(await page.evaluate(() => sessionStorage.getItem('zl_last_route')), 'place/bookings');
@@ -230,7 +207,7 @@ test('a new account in the same tab sees nothing of the previous one', async () 
     await page.locator('.n-frame').waitFor({ state: 'detached' });
 
     // Signing in as a café owner: the login screen sets the token and boots.
-    const token = await svc.tokenFor('cafe');
+    const token = await session.svc.tokenFor('cafe');
     await page.evaluate(async (t) => {
       history.replaceState(null, '', location.pathname);
       (await import('/js/state.js?v=112')).setToken(t);
