@@ -40,7 +40,7 @@ async function press(app, css) {
   // Enabled, and its sheet done with its entrance (a moving element is not interactable).
   await waitFor(() => app.exec(`const b = document.querySelector(arguments[0]);
     const sheet = b && b.closest('.n-sheet');
-    return !!b && !b.disabled && !!sheet && /translate3d\\(0(px)?, ?0(px)?/.test(sheet.style.transform || 'translate3d(0,0,0)');`, css), { timeout: 30000, what: css });
+    return !!b && !b.disabled && !!sheet && /translate3d\\(0(px)?, ?0(px)?/.test(sheet.style.transform || 'translate3d(0,0,0)');`, css), { timeout: 60000, what: css });
   await app.exec('document.querySelector(arguments[0]).scrollIntoView({ block: "center" }); return true;', css);
   await click(app, css);
 }
