@@ -319,3 +319,42 @@ test('a partner: settled in the partnership, the selling price follows the payab
     assert.deepEqual([ordersOf('partner').at(-1).sold_price, owner('partner').balance], [45, 1500]);
   });
 });
+
+test('the credit limit: balance 10 and credit 50 allow 60 and block 75 before anything is sent', async () => {
+  await withPage(browser, async (page) => {
+    await openStock(page, 'norouters');
+    assert.match(await page.locator('.n-view [data-zl-wallet]').textContent(), /رصيد التجهيز10 ج.*حد الآجل50 ج/);
+    const top = await bundleSheet(page, 1);
+    const save = top.locator('button[data-n-action="save"]');
+    await top.locator('input[name="qty"]').fill('250');
+    assert.equal(await footerTotal(top), '75 ج');
+    assert.equal(await save.isDisabled(), true);
+    assert.match(await top.locator('.n-pv-pane').textContent(), /رصيدك بعد الخصم-65 ج.*حد الآجل50 ج.*الرصيد والآجل مش كفاية\./);
+    await top.locator('input[name="qty"]').fill('200');
+    assert.equal(await save.isDisabled(), false);
+    assert.equal(await top.locator('.n-pv-pane .n-banner').count(), 0);
+    await submit(top);
+    await generated(page, 200);
+    assert.equal(owner('norouters').balance, -50);
+    assert.equal((await svc.requestLog({ method: 'POST', path: GENERATE })).length, 1);
+  });
+});
+
+test('every state of the view: an empty shelf with its button, a failed source with retry beside the others', async () => {
+  svc.store.packages = svc.store.packages.filter((p) => p.owner_id !== owner('norouters').id);
+  await svc.injectFault('GET /sales/summary', { kind: 'status', status: 503, error: 'الخدمة مشغولة، جرّب كمان شوية' });
+  await withPage(browser, async (page) => {
+    await openStock(page, 'norouters');
+    const text = () => page.locator('.n-view').textContent();
+    assert.equal(await page.locator('.n-view .n-error h3').textContent(), 'الخدمة مشغولة، جرّب كمان شوية');
+    assert.match(await text(), /مفيش باقات في الكاشير.*ضيف سعر جديد وبعدها جهّز كروت\./);
+    assert.match(await text(), /كروت ساعة — 1000 كارت/, 'the catalogue stays');
+    assert.equal(await page.locator('.n-view .n-bars').count(), 0);
+    await screenshot(page, 'cards-stock-states-390');
+    await page.locator('.n-view [data-n-action="stock-retry"]').click();
+    await page.waitForFunction(() => !document.querySelector('.n-view .n-error'));
+    assert.match(await text(), /لسه مفيش مبيعات في الكاشير/, 'no till sales for this account yet');
+    await page.locator('.n-view .n-empty [data-n-action="stock-new-package"]').click();
+    await sheet(page, 'سعر جديد');
+  }, { width: 390, height: 844, isMobile: true, hasTouch: true });
+});
