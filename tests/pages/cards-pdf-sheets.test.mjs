@@ -325,3 +325,37 @@ test('with the desktop bridge: the PDF goes to openPdfBlob for Downloads, a fail
     assert.match(opens[0][0], /^https:\/\/wa\.me\/01012345678\?text=/);
   });
 });
+
+test('template preview: fixed-width text sits at the edge its alignment names, as right-to-left text does', async () => {
+  await withPage(browser, async (page) => {
+    await page.goto(`${svc.url}/__test/blank`);
+    await page.addStyleTag({ url: `${svc.url}/app.css?v=46` });
+    const edges = await page.evaluate(async () => {
+      const { templatePreview } = await import('/js/pages/cards/template.js?v=112');
+      const out = {};
+      for (const font of ['mono', 'sans']) {
+        for (const align of ['left', 'right', 'center']) {
+          const host = document.createElement('div');
+          host.style.width = '400px';
+          host.innerHTML = templatePreview({ w: 100, h: 50, els: [{ t: 'text', x: 10, y: 10, w: 80, h: 10, text: font === 'mono' ? '1234' : 'كارت', font, align, fs: 10 }] }, 'x');
+          document.body.append(host);
+          const el = host.querySelector('.n-tpv-tx');
+          const range = document.createRange();
+          range.selectNodeContents(el);
+          const text = range.getBoundingClientRect();
+          const box = el.getBoundingClientRect();
+          out[`${font}-${align}`] = { left: Math.round(text.left - box.left), right: Math.round(box.right - text.right), dir: getComputedStyle(el).direction };
+          host.remove();
+        }
+      }
+      return out;
+    });
+    for (const font of ['mono', 'sans']) {
+      assert.equal(edges[`${font}-left`].left, 0, `${font} left`);
+      assert.equal(edges[`${font}-right`].right, 0, `${font} right`);
+      const centre = edges[`${font}-center`];
+      assert.ok(Math.abs(centre.left - centre.right) <= 1, `${font} centred: ${JSON.stringify(centre)}`);
+    }
+    assert.deepEqual([edges['mono-left'].dir, edges['sans-left'].dir], ['ltr', 'rtl']);
+  });
+});
