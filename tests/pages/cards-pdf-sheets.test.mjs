@@ -359,3 +359,19 @@ test('template preview: fixed-width text sits at the edge its alignment names, a
     assert.deepEqual([edges['mono-left'].dir, edges['sans-left'].dir], ['ltr', 'rtl']);
   });
 });
+
+test('template images: one request per asset for every preview of it, painted as it arrives, freed with the sheet', async () => {
+  await withPage(browser, async (page) => {
+    const top = await openPdfSheet(page, 'cafe', 'B0001');
+    await top.locator('[data-n-id="tpl-nile"]').click();
+    await page.waitForFunction(() => document.querySelectorAll('.n-sheet .n-paper-cell .n-tpv-logo.n-tpv-loaded').length === 8);
+    const url = await top.locator('.n-paper-cell .n-tpv-logo').first().evaluate((el) => el.style.backgroundImage.slice(5, -2));
+    assert.match(url, /^blob:/);
+    const asked = (await svc.requestLog({ method: 'GET' })).filter((e) => e.path.startsWith('/api/v1/card-templates/assets/')).map((e) => e.path).sort();
+    assert.deepEqual(asked, ['/api/v1/card-templates/assets/asset-nile-bg', '/api/v1/card-templates/assets/asset-nile-logo']);
+    assert.equal(await page.evaluate((u) => fetch(u).then(() => 'live', () => 'gone'), url), 'live');
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => !document.querySelector('.n-ov .n-layer:not(.n-closing) .n-sheet'));
+    assert.equal(await page.evaluate((u) => fetch(u).then(() => 'live', () => 'gone'), url), 'gone');
+  });
+});
