@@ -162,7 +162,7 @@ test('the quote in the sheet is what the service charges, for every seed bundle,
   });
 });
 
-test('a coupon is dropped when the form changes; a bad code shows the service text', async () => {
+test('a coupon is dropped when the form changes and then not sent; a bad code shows the service text', async () => {
   await withPage(browser, async (page) => {
     await openStock(page);
     const top = await bundleSheet(page, 1);
@@ -183,6 +183,12 @@ test('a coupon is dropped when the form changes; a bad code shows the service te
     assert.equal(await footerTotal(top), '60 ج', 'the full price again');
     const [check] = await svc.requestLog({ method: 'POST', path: '/api/v1/coupons/validate', since: 0 }).then((l) => l.filter((e) => e.body.code === 'NILE10'));
     assert.deepEqual(check.body, { code: 'NILE10', scope: 'bundles', amount: 45 });
+    // The code still typed but no longer applied: the service charges the price shown.
+    await submit(top);
+    await generated(page, 200);
+    const [post] = await svc.requestLog({ method: 'POST', path: GENERATE });
+    assert.equal('coupon_code' in post.body, false, 'a code not applied to these figures is not sent');
+    assert.equal(ordersOf('cafe').at(-1).total_price, 60);
   });
 });
 

@@ -331,7 +331,8 @@ export function openBundleSheet(bundle, ctx, { srvid, trigger } = {}) {
     const code = couponCode(el('coupon_code')?.value);
     const key = JSON.stringify([b.id, qty, quota, pkg ? num(pkg.srvid) : null, code]);
     const quote = quoteBatch(b, Number.isFinite(qty) ? qty : 0, Number.isFinite(quota) ? quota : 0, pkg?.srvid);
-    const payable = applied && applied.key === key ? cents(Math.max(0, quote.total - applied.discount)) : quote.total;
+    const couponApplied = !!applied && applied.key === key;
+    const payable = couponApplied ? cents(Math.max(0, quote.total - applied.discount)) : quote.total;
     const balance = finiteOr(state.bundleBalance, 0);
     const credit = finiteOr(state.bundleAccount?.credit_limit, 0);
     const after = cents(balance - payable);
@@ -339,7 +340,9 @@ export function openBundleSheet(bundle, ctx, { srvid, trigger } = {}) {
     // The selling price follows the payable amount until the partner types one; only a typed
     // one is sent.
     const soldPrice = partner && soldTyped ? String(el('sold_price')?.value ?? '').trim() : '';
-    const body = bundleBody({ bundle: b, srvid: pkg?.srvid, qty, quota, code, partner, soldPrice });
+    // A code goes with the request only once it is applied to these very figures: a typed code
+    // the service would honour silently would charge less than the sheet showed.
+    const body = bundleBody({ bundle: b, srvid: pkg?.srvid, qty, quota, code: couponApplied ? code : '', partner, soldPrice });
     const bookKey = JSON.stringify(body);
     return { b, qty, quota, pkg, code, key, quote, payable, balance, credit, after, low, body, bookKey };
   }
