@@ -96,11 +96,12 @@ test('the payment return is ignored for staff and for an unreadable id', async (
   assert.deepEqual(await requestLog({ path: /\/account\/topup\// }), []);
 });
 
-test('open_action for an owner is taken from the address, the hash kept; staff keep it', async () => {
+test('open_action for an owner leaves the address and opens its destination; staff keep it', async () => {
   await withPage(async (page) => {
     await signIn(page, 'cafe', { query: { open_action: ' orders ' }, hash: 'today' });
-    await page.waitForFunction(() => location.search === '');
-    assert.equal(new URL(page.url()).hash, '#today');
+    // The query goes (the hash kept), then the shell acts on it: the orders page.
+    await page.waitForFunction(() => location.search === '' && location.hash.startsWith('#orders'));
+    assert.equal(new URL(page.url()).hash, '#orders/live');
   });
   await withPage(async (page) => {
     await signIn(page, 'kitchen', { query: { open_action: 'orders' } });
