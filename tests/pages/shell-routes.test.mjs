@@ -71,16 +71,18 @@ test('Back and Forward follow the push and replace rules', async () => {
     const log = await pageLog(page);
     assert.deepEqual(log.filter((e) => e.id === 'cards').map((e) => e.event), ['mount', 'sub', 'abort', 'cleanup'], 'cards switched sub in place, then left');
 
-    await page.goBack();
-    await waitHash(page, '#router/names');
-    await probe(page, 'router');
-    await page.goBack();
-    await waitHash(page, '#router/status');
-    await page.goBack();
-    await waitHash(page, '#today');
-    await page.goForward();
-    await waitHash(page, '#router/status');
-    await probe(page, 'router');
+    // Each step waits for its page to mount: a step taken while the last one is still loading
+    // would abort that mount and leave it out of the log.
+    for (const [go, route] of [['goBack', 'router/names'], ['goBack', 'router/status'], ['goBack', 'today'], ['goForward', 'router/status']]) {
+      const before = (await mounts(page)).length;
+      await page[go]();
+      await waitHash(page, `#${route}`);
+      await page.waitForFunction(([n, want]) => {
+        const m = (window.__zlPageLog || []).filter((e) => e.event === 'mount');
+        const last = m.at(-1);
+        return m.length > n && (last.sub ? `${last.id}/${last.sub}` : last.id) === want;
+      }, [before, route]);
+    }
     assert.deepEqual(await mounts(page), ['today', 'router/status', 'router/names', 'cards/stock', 'money/overview', 'router/names', 'router/status', 'today', 'router/status']);
     assert.equal(await page.locator('#nPageHead [data-n-tab="status"]').getAttribute('aria-selected'), 'true');
   });

@@ -77,8 +77,13 @@ test('hotel owner: the rooms task with its meter and the rooms shortcut; navigat
   await withPage(browser, async (page) => {
     await openToday(page, 'hotel');
     await page.locator('.n-view [data-today-tasks] .n-meter').first().waitFor();
+    // One menu order and one service request: the shell's order poll counts both, and a
+    // late answer of the page's own menu-order read does not lower it again.
+    await page.waitForFunction(() => window._zlAppCtx?.getOrdersData?.()?.new_count === 2);
+    await svc.waitForRequests({ path: '/api/v1/menu-orders' }, 2);
+    await page.waitForFunction(() => document.querySelector('.n-view [data-today-tasks] .n-task')?.textContent.includes('طلبين'));
     const v = await read(page);
-    assert.deepEqual(v.tasks, ['طلب جديد مستني تأكيدك', '2 من 4 غرفة مشغولة', 'كروت «يوم كامل» قربت تخلص']);
+    assert.deepEqual(v.tasks, ['طلبين جداد مستنيين تأكيدك', '2 من 4 غرفة مشغولة', 'كروت «يوم كامل» قربت تخلص']);
     assert.equal(await page.locator('.n-view [data-today-tasks] .n-meter[aria-label="الإشغال"]').getAttribute('aria-valuenow'), '50');
     assert.equal(v.shortcuts[5], 'place/list');
     assert.equal(v.growth, 'أعلى 17.1% من الشهر اللي فات');

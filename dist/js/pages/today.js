@@ -367,7 +367,9 @@ export function mount(host, ctx, options = {}) {
       }, () => {}),
       api('/menu-orders', { signal }).then((res) => {
         if (!current()) return;
-        view.newCount = Math.max(0, Math.floor(num(res.new_count)));
+        // The shell's snapshot also counts service requests: once one has arrived, a late
+        // menu-only answer must not lower the count it gave.
+        if (!view.shellCounted) view.newCount = Math.max(0, Math.floor(num(res.new_count)));
         ctx?.syncOrdersTab?.(res);
         draw();
       }, () => {}),
@@ -413,6 +415,7 @@ export function mount(host, ctx, options = {}) {
     const n = event?.detail?.new_count;
     if (n === undefined || n === null) return;
     view.newCount = Math.max(0, Math.floor(num(n)));
+    view.shellCounted = true;
     draw();
   };
   page.scope.listen(window, 'zl:recent-updated', draw);
