@@ -171,7 +171,8 @@ test('screenshots of the frame at 390 and 1340 px, light and dark', async () => 
           await page.addInitScript((t) => localStorage.setItem('zll-app-theme', t), theme);
           await session.svc.signIn(page, username, { hash });
           await probeShown(page);
-          await page.locator('[data-n-go="orders"] .n-nav-badge, .n-dock-dot').first().waitFor().catch(() => {});
+          // The first order poll has drawn its badges (an account without new orders has none).
+          await page.waitForFunction(() => window._zlAppCtx?.getOrdersData?.());
           await screenshot(page, `shell-${username}-${width}-${theme}`);
         });
       }
