@@ -178,7 +178,7 @@ test('the hostile card shows its markup as text and runs none of it', async () =
   await page.waitForSelector('#ckResult:not([hidden])');
   // Give any injected handler (onerror, onload, ontoggle) its chance, and hover and click everything.
   for (const el of await page.$$('#ckResult *')) {
-    await el.hover().catch(() => {});
+    await el.hover({ timeout: 500 }).catch(() => {});
     await el.click({ timeout: 500 }).catch(() => {});
   }
   await page.waitForTimeout(200);
