@@ -156,6 +156,9 @@ test('a picture that cannot be loaded is left out and the receipt still prints',
     const job = readJob(out.jobs[0]);
     assert.equal(job.stream.raster.height, 120, html);
     const ink = inkBox(job.dots);
-    assert.ok(ink && ink.top >= 18 && ink.bottom < 18 + 34, `${html}: one line of text`);
+    assert.ok(ink && ink.bottom < 18 + 34, `${html}: one line of text`);
+    // Exactly what the same receipt prints without the picture.
+    const without = readJob((await printReceipt(page, html.replace(/<img[^>]*>/, ''))).jobs[0]);
+    assert.deepEqual(ink, inkBox(without.dots), `${html}: the picture left no trace`);
   }
 });

@@ -1,4 +1,7 @@
-// Launches Debian's Chromium through playwright-core for page tests.
+// Launches Debian's Chromium through playwright-core for page tests: its headless shell, the
+// same Blink and V8 as the browser without the browser's windows and tab strip, which makes a
+// fresh context and page load about twice as cheap on a 2-core machine. ZL_CHROMIUM picks
+// another binary (e.g. /usr/bin/chromium for the full browser).
 // The flags keep Chromium off the network: this machine answers nothing but loopback.
 import { chromium } from 'playwright-core';
 import { mkdirSync } from 'node:fs';
@@ -17,7 +20,7 @@ const FLAGS = [
 
 export async function launchBrowser(options = {}) {
   return chromium.launch({
-    executablePath: process.env.ZL_CHROMIUM || '/usr/bin/chromium',
+    executablePath: process.env.ZL_CHROMIUM || '/usr/lib/chromium/chromium-headless-shell',
     headless: true,
     args: FLAGS,
     ...options,
