@@ -11,18 +11,18 @@
 //
 // The desktop needs a display: outside a desktop session this bench runs itself again
 // under scripts/with-desktop-session and reads the rows back.
-import { spawn, spawnSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { spawn } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { createConnection } from 'node:net';
 import { tmpdir } from 'node:os';
-import { join, dirname } from 'node:path';
+import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { desktopBench } from './desktop-session.mjs';
 import { setTimeout as sleep } from 'node:timers/promises';
 
 export const name = 'startup';
 
 const HERE = fileURLToPath(import.meta.url);
-const ROOT = join(dirname(HERE), '..');
 const RUNS = 3;
 const SETTLE_MS = 3000;
 const SERVICE_PORT = 8787; // the build's service origin (the stand-in)
@@ -133,18 +133,4 @@ async function measure() {
   }
 }
 
-export async function run() {
-  if (process.env.ZL_IN_DESKTOP_SESSION === '1') return measure();
-  if (!existsSync(join(ROOT, 'build', 'src', 'zellamo-desktop'))) throw new Error('build/src/zellamo-desktop is missing: run bash scripts/build');
-  const child = spawnSync(join(ROOT, 'scripts', 'with-desktop-session'), [process.execPath, HERE, '--measure'], {
-    cwd: ROOT, encoding: 'utf8', timeout: 600_000,
-  });
-  const line = String(child.stdout || '').trim().split('\n').filter((l) => l.startsWith('[')).pop();
-  if (!line) throw new Error(`the desktop run gave no figures: ${String(child.stderr || '').trim().slice(-400)}`);
-  return JSON.parse(line);
-}
-
-if (process.argv[2] === '--measure') {
-  const rows = await measure();
-  console.log(JSON.stringify(rows));
-}
+export const run = desktopBench(HERE, measure, { timeout: 600_000 });

@@ -8,15 +8,12 @@
 //
 // The desktop needs a display: outside a desktop session this bench runs itself again under
 // scripts/with-desktop-session and reads the rows back.
-import { spawnSync } from 'node:child_process';
-import { existsSync } from 'node:fs';
-import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { desktopBench } from './desktop-session.mjs';
 
 export const name = 'till';
 
 const HERE = fileURLToPath(import.meta.url);
-const ROOT = join(dirname(HERE), '..');
 const RUNS = 9;
 const PAPER_MM_PER_S = 150;
 const DOTS_PER_MM = 203 / 25.4;
@@ -85,18 +82,4 @@ async function measure() {
   }
 }
 
-export async function run() {
-  if (process.env.ZL_IN_DESKTOP_SESSION === '1') return measure();
-  if (!existsSync(join(ROOT, 'build', 'src', 'zellamo-desktop'))) throw new Error('build/src/zellamo-desktop is missing: run bash scripts/build');
-  const child = spawnSync(join(ROOT, 'scripts', 'with-desktop-session'), [process.execPath, HERE, '--measure'], {
-    cwd: ROOT, encoding: 'utf8', timeout: 300_000,
-  });
-  const line = String(child.stdout || '').trim().split('\n').filter((l) => l.startsWith('[')).pop();
-  if (!line) throw new Error(`the desktop run gave no figures: ${String(child.stderr || '').trim().slice(-400)}`);
-  return JSON.parse(line);
-}
-
-if (process.argv[2] === '--measure') {
-  const rows = await measure();
-  console.log(JSON.stringify(rows));
-}
+export const run = desktopBench(HERE, measure);
