@@ -43,6 +43,7 @@ export async function startService(options = {}) {
     reset: (opts) => reset(opts, helpers),
     signIn: (page, username, opts) => signIn(page, username, { ...opts, service: helpers }),
     tokenFor: (username) => tokenFor(username, helpers),
+    apiAs: (username, method, path, body) => apiAs(username, method, path, body, helpers),
     requestLog: (filter) => requestLog(filter, helpers),
     waitForRequests: (filter, count, opts) => waitForRequests(filter, count, { ...opts, service: helpers }),
     unknownCalls: () => unknownCalls(helpers),
@@ -66,6 +67,23 @@ export async function reset({ scenario, clock } = {}, service) {
 // A fresh token for a seed account, made without a logged sign-in call.
 export async function tokenFor(username, service) {
   return (await call(pick(service), 'POST', '/__test/token', { username })).token;
+}
+
+// One API call as a seed account, the way the app makes it: { status, type, headers } and
+// `data` for a JSON answer, `bytes` for any other.
+export async function apiAs(username, method, path, body, service) {
+  const svc = pick(service);
+  const token = await tokenFor(username, svc);
+  const res = await fetch(`${svc.url}/api/v1${path}`, {
+    method,
+    headers: { authorization: `Bearer ${token}`, 'content-type': 'application/json' },
+    body: body === undefined ? undefined : JSON.stringify(body),
+  });
+  const type = res.headers.get('content-type') || '';
+  const answer = { status: res.status, type, headers: res.headers };
+  if (type.includes('json')) answer.data = await res.json();
+  else answer.bytes = Buffer.from(await res.arrayBuffer());
+  return answer;
 }
 
 // The application's address on the stand-in, with an optional query and hash.

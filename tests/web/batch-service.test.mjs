@@ -13,15 +13,7 @@ before(async () => {
 after(() => svc?.close());
 beforeEach(() => svc.reset());
 
-async function call(username, method, path, body) {
-  const token = await svc.tokenFor(username);
-  const res = await fetch(`${svc.url}/api/v1${path}`, {
-    method,
-    headers: { authorization: `Bearer ${token}`, 'content-type': 'application/json' },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  return { status: res.status, data: await res.json() };
-}
+const call = (username, method, path, body) => svc.apiAs(username, method, path, body);
 const owner = (username) => svc.store.accounts.find((a) => a.username === username);
 const srvidOf = (username, name) => svc.store.packages.find((p) => p.owner_id === owner(username).id && p.name === name).srvid;
 const batchesOf = (username) => svc.store.bundleOrders.filter((o) => o.owner_id === owner(username).id);

@@ -18,16 +18,9 @@ after(() => svc?.close());
 beforeEach(() => svc.reset());
 
 async function call(username, method, path, body) {
-  const token = await svc.tokenFor(username);
-  const res = await fetch(`${svc.url}/api/v1${path}`, {
-    method,
-    headers: { authorization: `Bearer ${token}`, 'content-type': 'application/json' },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  const type = res.headers.get('content-type') || '';
-  if (type.startsWith('application/pdf')) return { status: res.status, count: res.headers.get('x-zl-printed-count'), pdf: Buffer.from(await res.arrayBuffer()) };
-  if (!type.includes('json')) return { status: res.status, type, bytes: Buffer.from(await res.arrayBuffer()) };
-  return { status: res.status, data: await res.json() };
+  const answer = await svc.apiAs(username, method, path, body);
+  if (answer.type.startsWith('application/pdf')) return { status: answer.status, count: answer.headers.get('x-zl-printed-count'), pdf: answer.bytes };
+  return answer;
 }
 
 const pdfCodes = (pdf) => [...execFileSync('pdftotext', ['-layout', '-', '-'], { input: pdf }).toString().matchAll(/No\. (\d+)/g)].map((m) => m[1]);

@@ -12,15 +12,7 @@ before(async () => {
 after(() => svc?.close());
 beforeEach(() => svc.reset());
 
-async function call(username, method, path, body) {
-  const token = await svc.tokenFor(username);
-  const res = await fetch(`${svc.url}/api/v1${path}`, {
-    method,
-    headers: { authorization: `Bearer ${token}`, 'content-type': 'application/json' },
-    body: body === undefined ? undefined : JSON.stringify(body),
-  });
-  return { status: res.status, data: await res.json() };
-}
+const call = (username, method, path, body) => svc.apiAs(username, method, path, body);
 const me = async (username) => (await call(username, 'GET', '/me')).data;
 const stockOf = (answer, srvid) => answer.packages.find((p) => p.srvid === srvid)?.stock;
 
