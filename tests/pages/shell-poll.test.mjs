@@ -115,14 +115,12 @@ test('each role polls only the lists it may read', async () => {
       await stillClock(page);
       await session.svc.signIn(page, username);
       await page.locator('.n-probe').waitFor();
-      // The next poll is timed from the end of the first: move the page's clock in steps until
-      // it has come (or 15 s have passed on it), never jumping over a third.
-      for (let step = 0; step < 15; step++) {
-        await page.clock.runFor(1000);
-        const seen = await requestLog({ path: menu ? '/api/v1/menu-orders' : '/api/v1/hotel/service-requests', account: username });
-        if (seen.length >= 2) break;
-      }
+      // The next poll is timed from the end of the first: the clock moves only once the first
+      // answer has been taken in.
+      await page.waitForFunction(() => window._zlAppCtx?.getOrdersData?.(), null, { polling: 20 });
+      await page.clock.runFor(5000);
       await calls('/menu-orders', 2 * menu, username);
+      await calls('/hotel/service-requests', 2 * services, username);
       const got = [
         (await requestLog({ path: '/api/v1/menu-orders' })).length,
         (await requestLog({ path: '/api/v1/hotel/service-requests' })).length,
