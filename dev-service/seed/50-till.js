@@ -16,8 +16,12 @@ export function seed(store, { now }) {
   const t = now();
   const cashier = (store.accounts || []).find((a) => a.username === 'cashier');
   let k = 0;
+  // Today's sales fall between the local midnight and now, also in the first hours of a day.
+  const midnight = new Date(t);
+  midnight.setHours(0, 0, 0, 0);
+  const from = Math.max(midnight.getTime(), t - 3 * HOUR);
   for (const sale of store.cardSales || []) {
-    sale.at = t - 3 * HOUR + (k++ % 50) * 60_000;
+    sale.at = from + Math.floor(((k++ % 50) / 50) * (t - from));
     sale.state = 'sold';
     if (cashier && sale.owner_id === cashier.owner_id && k % 3 === 0) {
       sale.account_id = cashier.id;
