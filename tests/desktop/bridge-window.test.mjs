@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { startDesktop, launchHost, isAlive, waitFor } from '../support/desktop.mjs';
-import { click, doubleClick, addTopBar } from '../support/desktop-page.mjs';
+import { click, doubleClick, secondPress, addTopBar } from '../support/desktop-page.mjs';
 import { startBusProcess } from './fake-bus-process.mjs';
 
 const TITLE = 'Zellamo — مدير الشبكة والمكان';
@@ -72,7 +72,10 @@ test('the max button maximises the real window and restores it; min minimises it
   await waitFor(async () => !(await pageMaximized()).body, { what: 'the page to follow' });
   assert.deepEqual(await pageMaximized(), { body: false, labels: ['ملء الشاشة'] });
 
-  await click(app, '#zld-win-ctrls-float [data-zld-win="min"]');
+  // As with the close button below: WebDriver's click would wait for a minimised window to
+  // finish handling it, so the press comes from the page.
+  await app.exec('const b = document.querySelector(arguments[0]); setTimeout(() => b.click()); return !!b;',
+    '#zld-win-ctrls-float [data-zld-win="min"]');
   await waitFor(() => wmState().minimized, { what: 'the window to be minimised' });
   // A second start brings it back, as from the start menu.
   const second = launchHost(app.dirs);
@@ -113,7 +116,8 @@ test('the close button hides the window to the tray and the program keeps runnin
 
 // Last: a press in a drag zone hands the pointer to the window manager for a move that only a
 // real button release ends, and WebDriver's presses are not real ones; the window keeps working,
-// but WebDriver's own screenshots wait for that move to end.
+// but WebDriver's own screenshots wait for that move to end, and a second real pair of presses
+// would race that move. So one real double press, then the second presses alone from the page.
 test('a double click on the top bar toggles maximise; a double click on a bar button does not', async () => {
   await addTopBar(app);
   assert.equal(await app.exec('return document.getElementById("zld-float-chrome").hidden'), true);
@@ -123,10 +127,10 @@ test('a double click on the top bar toggles maximise; a double click on a bar bu
   await waitForWindow(true);
   await waitFor(async () => (await pageMaximized()).body, { what: 'the page to follow' });
 
-  await doubleClick(app, '#zlTestGap');
+  await secondPress(app, '#zlTestGap');
   await waitForWindow(false);
 
-  await doubleClick(app, '#zlTestHelp');
+  await secondPress(app, '#zlTestHelp');
   await sleep(1500); // what the window manager would do, it has done by now
   assert.deepEqual(wmState(), { maximized: false, minimized: false });
   assert.equal((await app.windowRect()).width, 1340);

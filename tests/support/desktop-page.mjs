@@ -30,17 +30,37 @@ export async function type(app, css, text) {
 // Two presses in a row on the element's centre: the page sees click counts 1 and 2.
 export async function doubleClick(app, css) {
   const id = await findElement(app, css);
-  await app.call('POST', '/actions', {
-    actions: [{
-      type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' },
-      actions: [
-        { type: 'pointerMove', origin: { [ELEMENT]: id }, x: 0, y: 0 },
-        { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 },
-        { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 },
-      ],
-    }],
-  });
+  const actions = [{
+    type: 'pointer', id: 'mouse', parameters: { pointerType: 'mouse' },
+    actions: [
+      { type: 'pointerMove', origin: { [ELEMENT]: id }, x: 0, y: 0 },
+      { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 },
+      { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 },
+    ],
+  }];
+  // Right after the window is shown again or resized, WebDriver can still measure it by its old
+  // frame and refuse the move as out of bounds; nothing has been pressed then, so it is retried.
+  for (let tries = 1; ; tries++) {
+    try {
+      await app.call('POST', '/actions', { actions });
+      break;
+    } catch (err) {
+      if (!/out of bounds/.test(err.message) || tries === 20) throw err;
+      await sleep(250);
+    }
+  }
   await app.call('DELETE', '/actions').catch(() => {});
+}
+
+// What the second press of a double press delivers (a mousedown with click count 2), sent from
+// the page: the first press of a real pair would start a window move again.
+export async function secondPress(app, css) {
+  await app.exec(`const el = document.querySelector(arguments[0]);
+    const r = el.getBoundingClientRect();
+    const at = { clientX: r.left + r.width / 2, clientY: r.top + r.height / 2 };
+    el.dispatchEvent(new MouseEvent('mousedown', { bubbles: true, cancelable: true, button: 0, detail: 2, ...at }));
+    el.dispatchEvent(new MouseEvent('mouseup', { bubbles: true, cancelable: true, button: 0, detail: 2, ...at }));
+    return true;`, css);
 }
 
 // The shell's wide top bar, as the bridge looks for it, standing in for a signed-in screen.
