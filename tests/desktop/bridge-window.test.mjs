@@ -12,12 +12,25 @@ import { startBusProcess } from './fake-bus-process.mjs';
 const TITLE = 'Zellamo — مدير الشبكة والمكان';
 
 // The window manager's view of the host's window: maximised both ways, minimised (hidden).
+// wmctrl and xprop fail with BadWindow when some window (a tooltip, a helper) goes away
+// while they read it; another read a moment later is fine.
+function x11(cmd, args) {
+  for (let tries = 1; ; tries++) {
+    try {
+      return execFileSync(cmd, args, { stdio: ['ignore', 'pipe', 'pipe'] }).toString();
+    } catch (err) {
+      if (tries === 5 || !/BadWindow/.test(String(err.stderr))) throw err;
+      execFileSync('sleep', ['0.05']);
+    }
+  }
+}
+
 function wmState() {
   const pid = String(app.hostPid());
-  const line = execFileSync('wmctrl', ['-lp']).toString().split('\n')
+  const line = x11('wmctrl', ['-lp']).split('\n')
     .find((l) => l.split(/\s+/)[2] === pid && l.includes(TITLE));
   if (!line) throw new Error(`no window of ${pid} in the window manager's list`);
-  const out = execFileSync('xprop', ['-id', line.split(/\s+/)[0], '_NET_WM_STATE']).toString();
+  const out = x11('xprop', ['-id', line.split(/\s+/)[0], '_NET_WM_STATE']);
   return {
     maximized: out.includes('_NET_WM_STATE_MAXIMIZED_VERT') && out.includes('_NET_WM_STATE_MAXIMIZED_HORZ'),
     minimized: out.includes('_NET_WM_STATE_HIDDEN'),
