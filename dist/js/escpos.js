@@ -94,15 +94,38 @@ export function encodeRaster(rgba, width, height, { cut = true, drawer = false }
   return out;
 }
 
-// Slices keep String.fromCharCode's argument list well below engine limits.
-export const BASE64_SLICE = 32768;
+const BASE64_DIGITS = new TextEncoder().encode('ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/');
+const ascii = new TextDecoder();
 
-// Standard, padded base64 of a byte array.
+// Standard, padded base64 of a byte array. Written as ASCII bytes and decoded once: no binary
+// string is built, so no argument list or string concatenation grows with the receipt, and it
+// runs several times faster than String.fromCharCode slices handed to btoa.
 export function bytesToBase64(bytes) {
   const view = bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes);
-  let binary = '';
-  for (let i = 0; i < view.length; i += BASE64_SLICE) {
-    binary += String.fromCharCode.apply(null, view.subarray(i, i + BASE64_SLICE));
+  const n = view.length;
+  const whole = n - (n % 3);
+  const out = new Uint8Array(Math.ceil(n / 3) * 4);
+  const d = BASE64_DIGITS;
+  let o = 0;
+  for (let i = 0; i < whole; i += 3) {
+    const t = (view[i] << 16) | (view[i + 1] << 8) | view[i + 2];
+    out[o++] = d[t >> 18];
+    out[o++] = d[(t >> 12) & 63];
+    out[o++] = d[(t >> 6) & 63];
+    out[o++] = d[t & 63];
   }
-  return btoa(binary);
+  if (n - whole === 1) {
+    const t = view[whole] << 16;
+    out[o++] = d[t >> 18];
+    out[o++] = d[(t >> 12) & 63];
+    out[o++] = 0x3d;
+    out[o++] = 0x3d;
+  } else if (n - whole === 2) {
+    const t = (view[whole] << 16) | (view[whole + 1] << 8);
+    out[o++] = d[t >> 18];
+    out[o++] = d[(t >> 12) & 63];
+    out[o++] = d[(t >> 6) & 63];
+    out[o++] = 0x3d;
+  }
+  return ascii.decode(out);
 }

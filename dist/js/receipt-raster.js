@@ -5,6 +5,7 @@
 // measuring function, so Node tests can check geometry without a canvas.
 import { encodeRaster, jobOptions, bytesToBase64, isDark, MAX_RASTER_DOTS } from './escpos.js?v=112';
 import { DEFAULT_ORIGIN } from './config.js?v=112';
+import { grayPng } from './png.js?v=112';
 
 // ─── Geometry ────────────────────────────────────────────────────────────────
 
@@ -543,8 +544,8 @@ export async function ensureFonts(blocks, win = globalThis) {
 
 export const TOO_TALL_TEXT = 'الإيصال أطول من إنه يتطبع مرة واحدة';
 
-// Parses, loads fonts and pictures, measures, and draws. Answers the canvas and its layout.
-export async function renderReceipt(html, { paperMm = 80, win = globalThis } = {}) {
+// Parses the receipt and loads what drawing it needs: fonts and pictures. Answers the blocks.
+async function prepareBlocks(html, win) {
   const doc = parseReceipt(html, win.DOMParser);
   let blocks = blocksFromDocument(doc);
   await Promise.all([
@@ -556,7 +557,11 @@ export async function renderReceipt(html, { paperMm = 80, win = globalThis } = {
     blocks = [fallbackBlock(doc)];
     await ensureFonts(blocks, win);
   }
-  const canvas = win.document.createElement('canvas');
+  return blocks;
+}
+
+// Measure pass with a right-to-left context of the given canvas.
+function measureLayout(blocks, paperMm, canvas) {
   const measureCtx = canvas.getContext('2d');
   measureCtx.direction = 'rtl';
   let lastFont = '';
@@ -566,6 +571,15 @@ export async function renderReceipt(html, { paperMm = 80, win = globalThis } = {
   };
   const layout = layoutReceipt(blocks, { paperMm, measure });
   if (layout.height > MAX_RASTER_DOTS) throw new RangeError(TOO_TALL_TEXT);
+  return layout;
+}
+
+// Parses, loads fonts and pictures, measures, and draws onto a canvas of its own. Answers the
+// canvas and its layout.
+export async function renderReceipt(html, { paperMm = 80, win = globalThis } = {}) {
+  const blocks = await prepareBlocks(html, win);
+  const canvas = win.document.createElement('canvas');
+  const layout = measureLayout(blocks, paperMm, canvas);
   canvas.width = layout.width;
   canvas.height = layout.height;
   const ctx = canvas.getContext('2d');
@@ -573,34 +587,59 @@ export async function renderReceipt(html, { paperMm = 80, win = globalThis } = {
   return { canvas, ctx, layout, blocks };
 }
 
-// The canvas as a PNG data address, keeping only its base64 part. Asked for before the pixels
-// are read, so the browser can encode it while the ESC/POS bytes are built; it also costs
-// less than toDataURL.
-function canvasPngBase64(canvas, win) {
-  return new Promise((resolve, reject) => {
-    canvas.toBlob((blob) => {
-      if (!blob) {
-        reject(new Error('PNG export failed'));
-        return;
-      }
-      const reader = new win.FileReader();
-      reader.onload = () => {
-        const url = String(reader.result);
-        resolve(url.slice(url.indexOf(',') + 1));
-      };
-      reader.onerror = () => reject(reader.error || new Error('PNG export failed'));
-      reader.readAsDataURL(blob);
-    }, 'image/png');
-  });
+// Printing keeps one canvas per window: the browser's first drawing on a fresh receipt-sized
+// canvas costs about as much as reading all its pixels back, and a till prints the same
+// ticket size again and again. It is let go after a quiet minute.
+const KEEP_CANVAS_MS = 60000;
+const printCanvases = new WeakMap();
+
+function printCanvas(win, width, height) {
+  let kept = printCanvases.get(win);
+  if (!kept) {
+    kept = { canvas: win.document.createElement('canvas'), timer: 0 };
+    printCanvases.set(win, kept);
+  }
+  win.clearTimeout(kept.timer);
+  kept.timer = win.setTimeout(() => {
+    printCanvases.delete(win);
+    kept.canvas.width = 0;
+    kept.canvas.height = 0;
+  }, KEEP_CANVAS_MS);
+  const { canvas } = kept;
+  if (canvas.width !== width) canvas.width = width;
+  if (canvas.height !== height) canvas.height = height;
+  return canvas;
+}
+
+// The pixels as a PNG through the browser's encoder, for a picture our own grey encoder does
+// not take.
+function browserPngBase64(pixels, width, height, win) {
+  const canvas = win.document.createElement('canvas');
+  canvas.width = width;
+  canvas.height = height;
+  canvas.getContext('2d').putImageData(new win.ImageData(pixels, width, height), 0, 0);
+  const url = canvas.toDataURL('image/png');
+  return url.slice(url.indexOf(',') + 1);
 }
 
 // Both encodings of one receipt, as `print_thermal_job` takes them.
 export async function receiptPrintJob(html, config = {}, win = globalThis) {
   const paperMm = Number(config?.paper_mm) || 80;
-  const { canvas, ctx, layout } = await renderReceipt(html, { paperMm, win });
+  const blocks = await prepareBlocks(html, win);
+  // From here to the pixel read nothing waits, so another print cannot draw on the shared
+  // canvas in between.
+  const scratch = win.document.createElement('canvas');
+  const layout = measureLayout(blocks, paperMm, scratch);
   const { width, height } = layout;
-  const png = canvasPngBase64(canvas, win);
+  const ctx = printCanvas(win, width, height).getContext('2d', { willReadFrequently: true });
+  drawReceipt(ctx, layout);
   const pixels = ctx.getImageData(0, 0, width, height).data;
   const escpos = encodeRaster(pixels, width, height, jobOptions(config));
-  return { escpos_base64: bytesToBase64(escpos), png_base64: await png, width, height };
+  const png = grayPng(pixels, width, height);
+  return {
+    escpos_base64: bytesToBase64(escpos),
+    png_base64: png ? bytesToBase64(png) : browserPngBase64(pixels, width, height, win),
+    width,
+    height,
+  };
 }

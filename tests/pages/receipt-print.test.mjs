@@ -46,6 +46,31 @@ test('print_thermal_job carries the config and both encodings, and the raster is
   assert.deepEqual(page.errors, []);
 });
 
+test('prints share one canvas: receipts printed together or one after a taller one come out as when printed alone', async () => {
+  const page = await openFixture(session.browser, session.server.url);
+  const tall = sampleReceipt(20);
+  const short = '<h2>مشروبات</h2><div class="n-r-row"><span>شاي</span><span>10</span></div>';
+  const alone = [];
+  for (const html of [tall, short]) alone.push(readJob((await printReceipt(page, html)).jobs[0]));
+  const together = await page.evaluate(async ([a, b]) => {
+    const before = window.__hostCalls.length;
+    await Promise.all([a, b, a].map((h) => window.__ZELLAMO_DESKTOP__.silentPrintHtml(h)));
+    return window.__hostCalls.slice(before).filter((c) => c.cmd === 'print_thermal_job').map((c) => c.args);
+  }, [tall, short]);
+  assert.equal(together.length, 3);
+  const jobs = together.map(readJob);
+  // Calls may reach the host in any order; each must be one of the two receipts, whole.
+  const heights = jobs.map((j) => j.stream.raster.height).sort((x, y) => x - y);
+  const expected = [alone[1], alone[0], alone[0]].map((j) => j.stream.raster.height);
+  assert.deepEqual(heights, expected);
+  for (const job of jobs) {
+    const solo = alone.find((j) => j.stream.raster.height === job.stream.raster.height);
+    assert.equal(job.req.escpos_base64, solo.req.escpos_base64);
+    assert.equal(job.req.png_base64, solo.req.png_base64);
+  }
+  assert.ok(alone[0].stream.raster.height > alone[1].stream.raster.height + 300);
+});
+
 test('the configuration decides paper, cut and drawer; an override is sent as given', async () => {
   const page = await openFixture(session.browser, session.server.url, { config: { paper_mm: 58, open_drawer: true } });
   const cases = [

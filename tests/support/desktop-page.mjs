@@ -80,7 +80,7 @@ export async function bridgeToast(app) {
 }
 
 // Lets the test see what the rasterizer gets and makes: the receipt HTML it parses and the PNG
-// it exports next to the ESC/POS bytes (read back from the page's FileReader).
+// it sends next to the ESC/POS bytes (caught as its base64 text is decoded from ASCII bytes).
 export async function spyOnReceipts(app) {
   await app.exec(`
     window.__receiptHtml = [];
@@ -89,14 +89,11 @@ export async function spyOnReceipts(app) {
     window.DOMParser = class extends Parser {
       parseFromString(text, type) { window.__receiptHtml.push(String(text)); return super.parseFromString(text, type); }
     };
-    const Reader = window.FileReader;
-    window.FileReader = class extends Reader {
-      constructor() {
-        super();
-        this.addEventListener('load', () => {
-          if (String(this.result).startsWith('data:image/png')) window.__receiptPng.push(String(this.result).split(',')[1]);
-        });
-      }
+    const decode = TextDecoder.prototype.decode;
+    TextDecoder.prototype.decode = function (...args) {
+      const text = decode.apply(this, args);
+      if (text.startsWith('iVBORw0KGgo')) window.__receiptPng.push(text);
+      return text;
     };
     return true;`);
 }

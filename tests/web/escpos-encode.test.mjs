@@ -2,7 +2,7 @@
 import test from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  encodeRaster, jobOptions, bytesToBase64, isDark, BASE64_SLICE,
+  encodeRaster, jobOptions, bytesToBase64, isDark,
   CMD_INIT, CMD_ALIGN_CENTRE, CMD_RASTER, CMD_FEED, CMD_CUT, CMD_DRAWER,
 } from '../../dist/js/escpos.js?v=112';
 import { decodeEscPos, rasterDots } from '../support/escpos-decode.mjs';
@@ -173,10 +173,10 @@ test('sizes a GS v 0 image cannot carry are refused, the largest one is not', ()
   assert.equal(decodeEscPos(tallest).raster.height, 65535);
 });
 
-test('base64 in slices equals a one-shot encoding, across slice boundaries', () => {
+test('base64 equals a one-shot encoding at every remainder and for large buffers', () => {
   let seed = 7;
   const rnd = () => (seed = (seed * 1103515245 + 12345) & 0x7fffffff) & 0xff;
-  const lengths = [0, 1, 2, 3, BASE64_SLICE - 1, BASE64_SLICE, BASE64_SLICE + 1, 2 * BASE64_SLICE + 2, 1_000_003];
+  const lengths = [0, 1, 2, 3, 4, 5, 32767, 32768, 32769, 65538, 1_000_003];
   for (const n of lengths) {
     const bytes = Uint8Array.from({ length: n }, rnd);
     assert.equal(bytesToBase64(bytes), Buffer.from(bytes).toString('base64'), `${n} bytes`);
