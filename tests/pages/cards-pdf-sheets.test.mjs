@@ -3,35 +3,24 @@
 // new reservation, a file holding fewer cards than asked, refused and uncertain exports, a batch
 // locked to its design, the batch detail with its WhatsApp contact, the picker, and hostile
 // templates drawn as text.
-import { test, before, after, beforeEach } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
-import { launchBrowser, screenshot } from '../support/browser.mjs';
-import { startService } from '../support/service.mjs';
+import { screenshot } from '../support/browser.mjs';
 import { withPage, sheet, toastText } from '../support/cards-page.mjs';
 import { cardList } from '../../dev-service/lib/stock.js';
 import { PRINT_OWNER, BIG_SERIES, LOCKED_SERIES } from '../../dev-service/seed/45-templates.js';
+import { pageSession } from '../support/page-session.mjs';
 
-let browser;
-let svc;
-before(async () => {
-  browser = await launchBrowser();
-  svc = await startService();
-});
-after(async () => {
-  await browser?.close();
-  await svc?.close();
-});
-beforeEach(() => svc.reset());
-
+const session = pageSession();
 const PDF_SHEET = 'اطبع الكروت';
 const EXPORTS = { method: 'POST', path: '/api/v1/card-templates/pdf' };
-const printable = (series) => cardList(svc.store).filter((c) => c.owner_id === PRINT_OWNER && c.series === series && (c.state === 'in_stock' || c.state === 'printed'));
+const printable = (series) => cardList(session.svc.store).filter((c) => c.owner_id === PRINT_OWNER && c.series === series && (c.state === 'in_stock' || c.state === 'printed'));
 
 // Signs in and runs one of the sheet openers of the PDF module with the shell's context.
 async function openWith(page, username, opener, ...args) {
-  await svc.signIn(page, username, { hash: 'cards/prices' });
+  await session.svc.signIn(page, username, { hash: 'cards/prices' });
   await page.evaluate(async ([name, rest]) => {
     const mod = await import('./js/pages/cards/pdf.js?v=112');
     const orders = (await (await fetch(`${window.__ZELLAMO_API_BASE__}/bundles/orders`, { headers: { authorization: `Bearer ${localStorage.getItem('zl_saas_token')}` } })).json()).orders;
@@ -59,7 +48,7 @@ async function download(page, top, action = 'pdf-download') {
 const lastCount = (top) => top.locator('[data-zl-last-count] b').textContent();
 
 test('a 250-card batch in two ranges: the right cards in order, named by their start; the same range again reserves nothing', async () => {
-  await withPage(browser, async (page) => {
+  await withPage(session.browser, async (page) => {
     const cards = printable(BIG_SERIES).map((c) => c.code);
     const top = await openPdfSheet(page, 'offline', BIG_SERIES);
     assert.equal(await top.locator('[data-zl-printable] b').textContent(), '250 كارت');
@@ -90,21 +79,21 @@ test('a 250-card batch in two ranges: the right cards in order, named by their s
     // Pressing download again for the same design and range hands over the cached file.
     const again = await download(page, top);
     assert.deepEqual(again.codes, second.codes);
-    const sent = (await svc.requestLog(EXPORTS)).map((e) => e.body);
+    const sent = (await session.svc.requestLog(EXPORTS)).map((e) => e.body);
     assert.deepEqual(sent, [
       { series: BIG_SERIES, template_id: 'tpl-ticket', from: 0, count: 100 },
       { series: BIG_SERIES, template_id: 'tpl-ticket', from: 100, count: 100 },
     ]);
-    const states = cardList(svc.store).filter((c) => c.series === BIG_SERIES).reduce((m, c) => ({ ...m, [c.state]: (m[c.state] || 0) + 1 }), {});
+    const states = cardList(session.svc.store).filter((c) => c.series === BIG_SERIES).reduce((m, c) => ({ ...m, [c.state]: (m[c.state] || 0) + 1 }), {});
     assert.deepEqual(states, { in_stock: 50, printed: 200, sold: 10 });
   });
 });
 
 test('a file with fewer cards than asked is reported and the next part starts after it', async () => {
-  await withPage(browser, async (page) => {
+  await withPage(session.browser, async (page) => {
     const top = await openPdfSheet(page, 'offline', BIG_SERIES);
     // Ten of the batch's cards are sold at the till while the sheet is open.
-    const ready = cardList(svc.store).filter((c) => c.owner_id === PRINT_OWNER && c.series === BIG_SERIES && c.state === 'in_stock');
+    const ready = cardList(session.svc.store).filter((c) => c.owner_id === PRINT_OWNER && c.series === BIG_SERIES && c.state === 'in_stock');
     for (const card of ready.slice(0, 10)) card.state = 'sold';
     await top.locator('[data-n-action="pdf-range"]').click();
     await top.locator('input[name="range_start"]').fill('231');
@@ -120,14 +109,14 @@ test('a file with fewer cards than asked is reported and the next part starts af
 });
 
 test('refused, uncertain and out-of-range exports show their message and never repeat by themselves', async () => {
-  await withPage(browser, async (page) => {
+  await withPage(session.browser, async (page) => {
     const top = await openPdfSheet(page, 'offline', BIG_SERIES);
     await top.locator('[data-n-action="pdf-range"]').click();
     await top.locator('input[name="range_start"]').fill('240');
     await top.locator('input[name="range_length"]').fill('20');
     await top.locator('[data-n-action="pdf-download"]').click();
     assert.equal(await top.locator('[data-zl-export-error] h3').textContent(), 'اختار بداية وعدد جوه الكروت المتاحة للطباعة.');
-    assert.equal((await svc.requestLog(EXPORTS)).length, 0);
+    assert.equal((await session.svc.requestLog(EXPORTS)).length, 0);
     await top.locator('[data-n-action="pdf-range"]').click();
 
     const cases = [
@@ -136,11 +125,11 @@ test('refused, uncertain and out-of-range exports show their message and never r
       [{ kind: 'break-off' }, 'نتيجة تجهيز الملف مش مؤكدة. راجع الكروت المتاحة وجرب التنزيل تاني.'],
     ];
     for (const [fault, message] of cases) {
-      await svc.injectFault('POST /card-templates/pdf', fault);
-      const since = (await svc.requestLog({})).at(-1).seq;
+      await session.svc.injectFault('POST /card-templates/pdf', fault);
+      const since = (await session.svc.requestLog({})).at(-1).seq;
       await top.locator('[data-n-action="pdf-download"]').click();
       await top.locator('[data-zl-export-error] h3', { hasText: message }).waitFor();
-      assert.equal((await svc.requestLog({ ...EXPORTS, since })).length, 1, `${fault.kind}: one request`);
+      assert.equal((await session.svc.requestLog({ ...EXPORTS, since })).length, 1, `${fault.kind}: one request`);
       assert.equal(await top.locator('[data-zl-last-count]').count(), 0, 'nothing cached from a failure');
     }
     // After an uncertain answer the user looks and repeats: the retry sends a new request.
@@ -151,7 +140,7 @@ test('refused, uncertain and out-of-range exports show their message and never r
 });
 
 test('a locked batch offers only its design and sends no template id', async () => {
-  await withPage(browser, async (page) => {
+  await withPage(session.browser, async (page) => {
     const top = await openPdfSheet(page, 'offline', LOCKED_SERIES);
     assert.equal(await top.locator('[data-zl-locked]').textContent(), 'الدفعة دي مرتبطة بتصميم ثابت.');
     assert.deepEqual(await top.locator('.n-tpl-tile b').allTextContents(), ['تصميم الدفعة · تصميمي']);
@@ -161,12 +150,12 @@ test('a locked batch offers only its design and sends no template id', async () 
     const file = await download(page, top);
     assert.equal(file.name, 'zellamo-cards-L0040.pdf');
     assert.equal(file.codes.length, 40);
-    assert.deepEqual((await svc.requestLog(EXPORTS)).map((e) => e.body), [{ series: LOCKED_SERIES }]);
+    assert.deepEqual((await session.svc.requestLog(EXPORTS)).map((e) => e.body), [{ series: LOCKED_SERIES }]);
   });
 });
 
 test('batch detail: facts and tiles; a new WhatsApp number typed in Arabic digits is saved and the message sent', async () => {
-  await withPage(browser, async (page) => {
+  await withPage(session.browser, async (page) => {
     const opened = [];
     await page.context().route('https://wa.me/**', (route) => {
       opened.push(route.request().url());
@@ -189,7 +178,7 @@ test('batch detail: facts and tiles; a new WhatsApp number typed in Arabic digit
     assert.match(await form.locator('[data-zl-msg]').textContent(), /المجموعة: B0029/);
     const [popup] = await Promise.all([page.waitForEvent('popup'), form.locator('button[data-n-action="save"]').click()]);
     await toastText(page, 'رقم الكافيه اتحفظ');
-    const [put] = await svc.requestLog({ method: 'PUT', path: '/api/v1/services/contacts/129' });
+    const [put] = await session.svc.requestLog({ method: 'PUT', path: '/api/v1/services/contacts/129' });
     assert.deepEqual(put.body, { whatsapp_phone: '01012345678', contact_name: 'يوم كامل' });
     await popup.waitForURL(/^https:\/\/wa\.me\//);
     const url = new URL(popup.url());
@@ -203,7 +192,7 @@ test('batch detail: facts and tiles; a new WhatsApp number typed in Arabic digit
 });
 
 test('just generated: the ticket on its stage and the print tile; the picker lists printable batches; phones at 390 px in dark', async () => {
-  await withPage(browser, async (page) => {
+  await withPage(session.browser, async (page) => {
     await openWith(page, 'offline', 'openBatchDetailSheet', { series: BIG_SERIES, generated: true, bundle: { name: 'x', duration_val: 1, duration_unit: 'hour' } });
     const top = await sheet(page, '260 كارت جاهزين');
     assert.equal(await top.locator('.n-bd-stage .n-mtk').count(), 1);
@@ -217,7 +206,7 @@ test('just generated: the ticket on its stage and the print tile; the picker lis
     await screenshot(page, 'cards-pdf-export-390-dark');
   }, { theme: 'dark', width: 390, height: 844 });
 
-  await withPage(browser, async (page) => {
+  await withPage(session.browser, async (page) => {
     await openWith(page, 'offline', 'openBatchListSheet');
     const top = await sheet(page, 'اطبع مجموعة');
     await top.locator('[data-n-action="batch-open"]').first().waitFor();
@@ -229,16 +218,16 @@ test('just generated: the ticket on its stage and the print tile; the picker lis
 });
 
 test('the picker: empty and failed loads; templates from a hostile venue draw as text with checked styles', async () => {
-  await withPage(browser, async (page) => {
-    for (const c of cardList(svc.store)) if (c.owner_id === PRINT_OWNER && c.state === 'in_stock') c.state = 'sold';
+  await withPage(session.browser, async (page) => {
+    for (const c of cardList(session.svc.store)) if (c.owner_id === PRINT_OWNER && c.state === 'in_stock') c.state = 'sold';
     await openWith(page, 'offline', 'openBatchListSheet');
     const top = await sheet(page, 'اطبع مجموعة');
     await top.locator('.n-empty h3', { hasText: 'مفيش دفعات متاحة للطباعة' }).waitFor();
   });
-  await svc.reset();
-  await withPage(browser, async (page) => {
-    await svc.signIn(page, 'offline', { hash: 'cards/prices' });
-    await svc.injectFault('GET /bundles/orders', { kind: 'status', status: 500, error: 'السيرفر مشغول' });
+  await session.svc.reset();
+  await withPage(session.browser, async (page) => {
+    await session.svc.signIn(page, 'offline', { hash: 'cards/prices' });
+    await session.svc.injectFault('GET /bundles/orders', { kind: 'status', status: 500, error: 'السيرفر مشغول' });
     await page.evaluate(() => import('./js/pages/cards/pdf.js?v=112').then((m) => m.openBatchListSheet(window._zlAppCtx)));
     const top = await sheet(page, 'اطبع مجموعة');
     await top.locator('.n-error h3', { hasText: 'السيرفر مشغول' }).waitFor();
@@ -246,12 +235,12 @@ test('the picker: empty and failed loads; templates from a hostile venue draw as
     await top.locator('[data-n-action="batch-open"]').first().waitFor();
   });
 
-  await withPage(browser, async (page) => {
+  await withPage(session.browser, async (page) => {
     await page.addInitScript(() => {
       window.__zlXssHits = [];
       window.__zlXss = (tag) => window.__zlXssHits.push(tag);
     });
-    const series = svc.store.bundleOrders.find((o) => o.owner_id === 11).series;
+    const series = session.svc.store.bundleOrders.find((o) => o.owner_id === 11).series;
     const top = await openPdfSheet(page, 'hostile', series);
     await top.locator('.n-tpl-tile').first().waitFor();
     await top.locator('.n-tpl-tile', { hasText: 'template' }).click();
@@ -266,13 +255,13 @@ test('the picker: empty and failed loads; templates from a hostile venue draw as
     // The odd asset ids stay inside one path segment; "..", "." and empty ids are never asked for.
     assert.deepEqual(found, {
       hits: [], injected: 0, styles: [],
-      requested: [`${svc.url}/api/v1/card-templates/assets/..%2F..%2F..%2Fme`, `${svc.url}/api/v1/card-templates/assets/a%2F..%2F..%2Fx%3Fy%23z`],
+      requested: [`${session.svc.url}/api/v1/card-templates/assets/..%2F..%2F..%2Fme`, `${session.svc.url}/api/v1/card-templates/assets/a%2F..%2F..%2Fx%3Fy%23z`],
     });
   });
 });
 
 test('with the desktop bridge: the PDF goes to openPdfBlob for Downloads, a failed save is shown, and WhatsApp opens only after the number is saved', async () => {
-  await withPage(browser, async (page) => {
+  await withPage(session.browser, async (page) => {
     await page.context().route('https://wa.me/**', (route) => route.fulfill({ status: 200, contentType: 'text/html', body: '' }));
     // A stand-in of the bridge that records what it is given; the first save fails as the
     // host would, the next ones succeed. window.open is recorded the same way.
@@ -300,7 +289,7 @@ test('with the desktop bridge: the PDF goes to openPdfBlob for Downloads, a fail
     await top.locator('[data-n-action="pdf-share"]').click();
     await page.waitForFunction(() => window.__opens.length === 1);
     const seen = await page.evaluate(() => ({ saves: window.__saves, opens: window.__opens }));
-    assert.equal((await svc.requestLog(EXPORTS)).length, 1, 'one reservation for the failed save, the retry and the share');
+    assert.equal((await session.svc.requestLog(EXPORTS)).length, 1, 'one reservation for the failed save, the retry and the share');
     assert.deepEqual(seen.saves.map((s) => s.name), ['zellamo-cards-L0040.pdf', 'zellamo-cards-L0040.pdf', 'zellamo-cards-L0040.pdf']);
     assert.ok(seen.saves.every((s) => s.opts.saveToDownloads === true && s.size > 1000));
     const share = new URL(seen.opens[0][0]);
@@ -327,9 +316,9 @@ test('with the desktop bridge: the PDF goes to openPdfBlob for Downloads, a fail
 });
 
 test('template preview: fixed-width text sits at the edge its alignment names, as right-to-left text does', async () => {
-  await withPage(browser, async (page) => {
-    await page.goto(`${svc.url}/__test/blank`);
-    await page.addStyleTag({ url: `${svc.url}/app.css?v=46` });
+  await withPage(session.browser, async (page) => {
+    await page.goto(`${session.svc.url}/__test/blank`);
+    await page.addStyleTag({ url: `${session.svc.url}/app.css?v=46` });
     const edges = await page.evaluate(async () => {
       const { templatePreview } = await import('/js/pages/cards/template.js?v=112');
       const out = {};
@@ -361,13 +350,13 @@ test('template preview: fixed-width text sits at the edge its alignment names, a
 });
 
 test('template images: one request per asset for every preview of it, painted as it arrives, freed with the sheet', async () => {
-  await withPage(browser, async (page) => {
+  await withPage(session.browser, async (page) => {
     const top = await openPdfSheet(page, 'cafe', 'B0001');
     await top.locator('[data-n-id="tpl-nile"]').click();
     await page.waitForFunction(() => document.querySelectorAll('.n-sheet .n-paper-cell .n-tpv-logo.n-tpv-loaded').length === 8);
     const url = await top.locator('.n-paper-cell .n-tpv-logo').first().evaluate((el) => el.style.backgroundImage.slice(5, -2));
     assert.match(url, /^blob:/);
-    const asked = (await svc.requestLog({ method: 'GET' })).filter((e) => e.path.startsWith('/api/v1/card-templates/assets/')).map((e) => e.path).sort();
+    const asked = (await session.svc.requestLog({ method: 'GET' })).filter((e) => e.path.startsWith('/api/v1/card-templates/assets/')).map((e) => e.path).sort();
     assert.deepEqual(asked, ['/api/v1/card-templates/assets/asset-nile-bg', '/api/v1/card-templates/assets/asset-nile-logo']);
     assert.equal(await page.evaluate((u) => fetch(u).then(() => 'live', () => 'gone'), url), 'live');
     await page.keyboard.press('Escape');

@@ -2,26 +2,15 @@
 // empty, failure with retry over the last data), search, the stock chips and their counts,
 // paging by 25 over the 60-package account, the stock marks, hostile names kept as text, and
 // screenshots at 390 and 1340 px, light and dark.
-import { test, before, after, beforeEach } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser, screenshot } from '../support/browser.mjs';
-import { startService } from '../support/service.mjs';
+import { screenshot } from '../support/browser.mjs';
 import { sweepHostile } from '../support/hostile.mjs';
 import { routes as hostileRoutes } from '../support/hostile-routes/cards.mjs';
 import { withPage, openPrices, tickets, chipCounts, sheet } from '../support/cards-page.mjs';
+import { pageSession } from '../support/page-session.mjs';
 
-let browser;
-let svc;
-before(async () => {
-  browser = await launchBrowser();
-  svc = await startService();
-});
-after(async () => {
-  await browser?.close();
-  await svc?.close();
-});
-beforeEach(() => svc.reset());
-
+const session = pageSession();
 const view = (page) => page.evaluate(() => ({
   error: document.querySelector('.n-view .n-error h3')?.textContent ?? null,
   retry: !!document.querySelector('.n-view .n-error [data-n-action="prices-retry"]'),
@@ -32,15 +21,15 @@ const view = (page) => page.evaluate(() => ({
 }));
 
 async function catalogAnswer() {
-  const token = await svc.tokenFor('catalog');
-  const res = await fetch(`${svc.url}/api/v1/me`, { headers: { authorization: `Bearer ${token}` } });
+  const token = await session.svc.tokenFor('catalog');
+  const res = await fetch(`${session.svc.url}/api/v1/me`, { headers: { authorization: `Bearer ${token}` } });
   return (await res.json()).packages;
 }
 
 test('the list at 390 and 1340 px, light and dark: tickets with their parts, prices and stock marks', async () => {
   for (const [width, theme] of [[1340, 'light'], [1340, 'dark'], [390, 'light'], [390, 'dark']]) {
-    await withPage(browser, async (page) => {
-      await openPrices(svc, page);
+    await withPage(session.browser, async (page) => {
+      await openPrices(session.svc, page);
       const list = await tickets(page);
       assert.deepEqual(list.map((t) => [t.value, t.name, t.price, t.stock, t.tone, t.low, t.out]), [
         ['1ساعة', 'ساعة واحدة', '5 ج', 'باقي 120', '', false, false],
@@ -65,8 +54,8 @@ test('search and chips over 60 packages: counts follow the search, typing and fi
   const all = await catalogAnswer();
   const named = (text) => all.filter((p) => p.name.includes(text));
   const inStock = (list) => list.filter((p) => p.stock > 0).length;
-  await withPage(browser, async (page) => {
-    await openPrices(svc, page, 'catalog');
+  await withPage(session.browser, async (page) => {
+    await openPrices(session.svc, page, 'catalog');
     assert.deepEqual(await chipCounts(page), {
       all: { count: 60, pressed: true }, in: { count: inStock(all), pressed: false }, out: { count: 60 - inStock(all), pressed: false },
     });
@@ -100,8 +89,8 @@ test('search and chips over 60 packages: counts follow the search, typing and fi
 });
 
 test('paging: 25 at a time, the rest announced, focus on the first new ticket', async () => {
-  await withPage(browser, async (page) => {
-    await openPrices(svc, page, 'catalog');
+  await withPage(session.browser, async (page) => {
+    await openPrices(session.svc, page, 'catalog');
     assert.equal((await view(page)).more, 'اعرض 25 كمان');
     await page.click('.n-view [data-n-action="more"]');
     assert.equal((await tickets(page)).length, 50);
@@ -119,13 +108,13 @@ test('paging: 25 at a time, the rest announced, focus on the first new ticket', 
 });
 
 test('a failed load shows the service message with retry above the last data; retry recovers', async () => {
-  await withPage(browser, async (page) => {
-    await openPrices(svc, page);
+  await withPage(session.browser, async (page) => {
+    await openPrices(session.svc, page);
     // The ready-cards view reads GET /me too: the fault is for the prices view's next load.
     await page.click('.n-subtabs [data-n-tab="stock"]');
     await page.locator('.n-view .n-shelf').waitFor();
     await page.waitForFunction(() => !document.querySelector('.n-view .n-loading'));
-    await svc.injectFault('GET /me', { kind: 'status', status: 503, error: 'الخدمة مشغولة، جرّب كمان شوية' });
+    await session.svc.injectFault('GET /me', { kind: 'status', status: 503, error: 'الخدمة مشغولة، جرّب كمان شوية' });
     await page.click('.n-subtabs [data-n-tab="prices"]');
     await page.locator('.n-view .n-error').waitFor();
     let state = await view(page);
@@ -133,7 +122,7 @@ test('a failed load shows the service message with retry above the last data; re
     assert.equal((await tickets(page)).length, 4, 'the packages already known stay on screen');
     await screenshot(page, 'cards-prices-error-1340');
 
-    svc.store.packages.find((p) => p.owner_id === 1).name = 'ساعة بعد الإصلاح';
+    session.svc.store.packages.find((p) => p.owner_id === 1).name = 'ساعة بعد الإصلاح';
     await page.click('.n-view [data-n-action="prices-retry"]');
     await page.waitForFunction(() => !document.querySelector('.n-view .n-error'));
     state = await view(page);
@@ -143,10 +132,10 @@ test('a failed load shows the service message with retry above the last data; re
 });
 
 test('first load without packages shows the loading line, then the empty state with its add button', async () => {
-  svc.store.packages = svc.store.packages.filter((p) => p.owner_id !== 9);
-  await withPage(browser, async (page) => {
-    await svc.signIn(page, 'norouters', { hash: 'today' });
-    await svc.injectFault('GET /me', { kind: 'delay', delay: 1200 });
+  session.svc.store.packages = session.svc.store.packages.filter((p) => p.owner_id !== 9);
+  await withPage(session.browser, async (page) => {
+    await session.svc.signIn(page, 'norouters', { hash: 'today' });
+    await session.svc.injectFault('GET /me', { kind: 'delay', delay: 1200 });
     await page.evaluate(() => { location.hash = '#cards/prices'; });
     await page.locator('.n-view .n-loading').waitFor();
     assert.equal((await view(page)).loading, 'بنحمّل الأسعار…');
@@ -162,12 +151,12 @@ test('first load without packages shows the loading line, then the empty state w
 });
 
 test('the shell loads the bundle data through the card loader, with the partner summary for a partner', async () => {
-  await withPage(browser, async (page) => {
-    await openPrices(svc, page, 'partner');
-    const since = (await svc.requestLog({})).at(-1).seq;
+  await withPage(session.browser, async (page) => {
+    await openPrices(session.svc, page, 'partner');
+    const since = (await session.svc.requestLog({})).at(-1).seq;
     const result = await page.evaluate(() => window._zlAppCtx.loadBundles());
     assert.deepEqual(result, { catalog: '', orders: '', partner: '' });
-    const paths = (await svc.requestLog({ since })).map((e) => e.path).filter((p) => /bundles|partners/.test(p)).sort();
+    const paths = (await session.svc.requestLog({ since })).map((e) => e.path).filter((p) => /bundles|partners/.test(p)).sort();
     assert.deepEqual(paths, ['/api/v1/bundles', '/api/v1/bundles/orders', '/api/v1/partners/summary']);
     const loaded = await page.evaluate(async () => {
       const { state } = await import('/js/state.js?v=112');
@@ -178,29 +167,29 @@ test('the shell loads the bundle data through the card loader, with the partner 
 });
 
 test('staff never get the prices view', async () => {
-  await withPage(browser, async (page) => {
-    await svc.signIn(page, 'cashier', { hash: 'cards/prices' });
+  await withPage(session.browser, async (page) => {
+    await session.svc.signIn(page, 'cashier', { hash: 'cards/prices' });
     await page.waitForTimeout(600);
     assert.equal(await page.locator('.n-view [data-zl-prices], .n-pk-tools').count(), 0);
-    assert.equal((await svc.requestLog({ method: 'PUT' })).length + (await svc.requestLog({ method: 'POST', path: '/api/v1/packages' })).length, 0);
+    assert.equal((await session.svc.requestLog({ method: 'PUT' })).length + (await session.svc.requestLog({ method: 'POST', path: '/api/v1/packages' })).length, 0);
   });
 });
 
 test('the hostile account: package and venue names stay text in the list and every sheet', async () => {
   // The first route opens the most service text (list, detail and price sheets); the shared
   // sweep runs every route of the page.
-  const findings = await sweepHostile(browser, hostileRoutes.slice(0, 1), { service: svc });
+  const findings = await sweepHostile(session.browser, hostileRoutes.slice(0, 1), { service: session.svc });
   assert.deepEqual(findings, []);
-  await withPage(browser, async (page) => {
+  await withPage(session.browser, async (page) => {
     await page.addInitScript(() => { window.__zlXss = (tag) => { (window.__hits ||= []).push(tag); }; });
-    await openPrices(svc, page, 'hostile');
+    await openPrices(session.svc, page, 'hostile');
     const names = (await tickets(page)).map((t) => t.name);
-    const seeded = svc.store.packages.filter((p) => p.owner_id === 11).map((p) => p.name);
+    const seeded = session.svc.store.packages.filter((p) => p.owner_id === 11).map((p) => p.name);
     assert.deepEqual(names, seeded);
     assert.ok(names.every((n) => n.includes('__zlXss')));
     await page.locator('.n-view [data-n-action="package"]').first().click();
     const top = await sheet(page, seeded[0]);
-    assert.equal(await top.locator('.n-btk-h span').first().textContent(), svc.store.accounts.find((a) => a.id === 11).venue_name);
+    assert.equal(await top.locator('.n-btk-h span').first().textContent(), session.svc.store.accounts.find((a) => a.id === 11).venue_name);
     assert.deepEqual(await page.evaluate(() => window.__hits || []), []);
   });
 });

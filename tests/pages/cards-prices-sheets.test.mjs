@@ -1,24 +1,13 @@
 // The prices view's sheets in Chromium through the shell against the stand-in: a new package
 // from a quick template, the venue's default speed applied or not, the selling price from the
 // detail sheet, refusals that keep the sheet, and uncertain writes that are never repeated.
-import { test, before, after, beforeEach } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser, screenshot } from '../support/browser.mjs';
-import { startService } from '../support/service.mjs';
+import { screenshot } from '../support/browser.mjs';
 import { withPage, openPrices, tickets, sheet, sheetGone, toastText } from '../support/cards-page.mjs';
+import { pageSession } from '../support/page-session.mjs';
 
-let browser;
-let svc;
-before(async () => {
-  browser = await launchBrowser();
-  svc = await startService();
-});
-after(async () => {
-  await browser?.close();
-  await svc?.close();
-});
-beforeEach(() => svc.reset());
-
+const session = pageSession();
 const NEW = 'سعر جديد';
 const SPEED = 'السرعة الافتراضية للمكان';
 const PRICE = 'تحديد سعر البيع للعميل';
@@ -30,8 +19,8 @@ async function openNewPackage(page) {
 }
 
 test('a package made from the data template with no name is sent as the template says and shows at stock 0', async () => {
-  await withPage(browser, async (page) => {
-    await openPrices(svc, page);
+  await withPage(session.browser, async (page) => {
+    await openPrices(session.svc, page);
     const top = await openNewPackage(page);
     assert.equal(await top.locator('[data-zl-tpl="2h"]').getAttribute('aria-pressed'), 'true');
     assert.match(await top.locator('.n-btk').textContent(), /ساعتين · من أول دخول · سرعة 10 ميجا/);
@@ -49,7 +38,7 @@ test('a package made from the data template with no name is sent as the template
     await sheetGone(page, NEW);
     await toastText(page, 'الباقة اتضافت للكاشير ✓');
 
-    const [post] = await svc.requestLog({ method: 'POST', path: '/api/v1/packages' });
+    const [post] = await session.svc.requestLog({ method: 'POST', path: '/api/v1/packages' });
     const { request_id: id, ...sent } = post.body;
     assert.deepEqual(sent, { name: 'باقة بالجيجات', limit_type: 'quota', down_mbps: 10, up_mbps: 4, duration_value: 1, duration_unit: 'day', quota_mb: 5120, price: 30 });
     assert.match(id, /^pkg-.{8,}/);
@@ -61,8 +50,8 @@ test('a package made from the data template with no name is sent as the template
 });
 
 test('the new-package form: a custom speed and a typed name are sent; bad entries are refused before sending', async () => {
-  await withPage(browser, async (page) => {
-    await openPrices(svc, page);
+  await withPage(session.browser, async (page) => {
+    await openPrices(session.svc, page);
     const top = await openNewPackage(page);
     await top.locator('input[name="price"]').fill('');
     await top.locator('button[data-n-action="save"]').click();
@@ -78,7 +67,7 @@ test('the new-package form: a custom speed and a typed name are sent; bad entrie
     await top.locator('button[data-n-action="save"]').click();
     assert.equal(await top.locator('[data-zl-adv]').getAttribute('aria-expanded'), 'true');
     assert.equal(await top.locator('[data-zl-duration] .n-err').textContent(), 'اكتب المدة');
-    assert.equal((await svc.requestLog({ method: 'POST', path: '/api/v1/packages' })).length, 0);
+    assert.equal((await session.svc.requestLog({ method: 'POST', path: '/api/v1/packages' })).length, 0);
 
     await top.locator('input[name="duration_value"]').fill('٣');
     await top.locator('.n-chip[data-n-chip="custom"]').click();
@@ -90,22 +79,22 @@ test('the new-package form: a custom speed and a typed name are sent; bad entrie
     assert.match(await top.locator('.n-btk').textContent(), /باقة الطلبة · وهو متصل بس · سرعة 12 ميجا/);
     await top.locator('button[data-n-action="save"]').click();
     await sheetGone(page, NEW);
-    const [post] = await svc.requestLog({ method: 'POST', path: '/api/v1/packages' });
+    const [post] = await session.svc.requestLog({ method: 'POST', path: '/api/v1/packages' });
     delete post.body.request_id;
     assert.deepEqual(post.body, { name: 'باقة الطلبة', limit_type: 'uptime', down_mbps: 12, up_mbps: 5, duration_value: 3, duration_unit: 'hour', quota_mb: 0, price: 20 });
   }, { width: 390, height: 844, isMobile: true, hasTouch: true });
 });
 
 test('a refused save keeps the sheet open with the service message and sends nothing more', async () => {
-  await withPage(browser, async (page) => {
-    await openPrices(svc, page);
+  await withPage(session.browser, async (page) => {
+    await openPrices(session.svc, page);
     let top = await openNewPackage(page);
-    await svc.injectFault('POST /packages', { kind: 'status', status: 400, error: 'فيه باقة بنفس الاسم', code: 'DUPLICATE' });
+    await session.svc.injectFault('POST /packages', { kind: 'status', status: 400, error: 'فيه باقة بنفس الاسم', code: 'DUPLICATE' });
     await top.locator('button[data-n-action="save"]').click();
     await top.locator('.n-form-err').waitFor();
     assert.equal(await formError(top), 'فيه باقة بنفس الاسم');
     assert.equal(await top.locator('button[data-n-action="save"]').isEnabled(), true);
-    assert.equal((await svc.requestLog({ method: 'POST', path: '/api/v1/packages' })).length, 1);
+    assert.equal((await session.svc.requestLog({ method: 'POST', path: '/api/v1/packages' })).length, 1);
 
     // Nothing was typed: the sheet closes without asking to discard anything.
     await top.locator('.n-ib-close').click();
@@ -115,7 +104,7 @@ test('a refused save keeps the sheet open with the service message and sends not
     await sheet(page, 'ساعة واحدة');
     await page.locator('.n-sheet [data-n-action="edit-price"]').click();
     top = await sheet(page, PRICE);
-    await svc.injectFault('PUT /packages/:srvid/price', { kind: 'status', status: 409, error: 'السعر ده أقل من تكلفة الكارت' });
+    await session.svc.injectFault('PUT /packages/:srvid/price', { kind: 'status', status: 409, error: 'السعر ده أقل من تكلفة الكارت' });
     await top.locator('input[name="price"]').fill('2');
     await top.locator('button[data-n-action="save"]').click();
     await top.locator('.n-form-err').waitFor();
@@ -125,8 +114,8 @@ test('a refused save keeps the sheet open with the service message and sends not
 });
 
 test('the default speed: applied to every package, or kept for new ones only', async () => {
-  await withPage(browser, async (page) => {
-    await openPrices(svc, page);
+  await withPage(session.browser, async (page) => {
+    await openPrices(session.svc, page);
     assert.match(await page.locator('.n-view .n-row-t').first().textContent(), /السرعة الافتراضية للمكان: سريعة \(10 ميجا\)/);
     await page.click('.n-view [data-n-action="speed"]');
     let top = await sheet(page, SPEED);
@@ -161,7 +150,7 @@ test('the default speed: applied to every package, or kept for new ones only', a
     await toastText(page, 'تم حفظ السرعة الافتراضية (7 ميجا) ✓');
     await page.waitForFunction(() => /^السرعة الافتراضية للمكان: 7 ميجا$/.test(document.querySelector('.n-view .n-row-t')?.textContent || ''));
     assert.ok((await tickets(page)).every((t) => t.speed === '25 ميجا تحميل · 10 ميجا رفع'), 'existing packages keep their speed');
-    const puts = await svc.requestLog({ method: 'PUT', path: '/api/v1/me/default-speed' });
+    const puts = await session.svc.requestLog({ method: 'PUT', path: '/api/v1/me/default-speed' });
     assert.deepEqual(puts.map((p) => p.body), [
       { preset: 'turbo', down_mbps: 25, up_mbps: 10, apply_to_existing: true },
       { preset: 'custom', down_mbps: 7, up_mbps: 3, apply_to_existing: false },
@@ -174,8 +163,8 @@ test('the default speed: applied to every package, or kept for new ones only', a
 });
 
 test('the selling price from the detail sheet: prefilled, estimated, checked, saved into the list', async () => {
-  await withPage(browser, async (page) => {
-    await openPrices(svc, page);
+  await withPage(session.browser, async (page) => {
+    await openPrices(session.svc, page);
     await page.locator('.n-view [data-n-action="package"]', { hasText: 'يوم كامل' }).click();
     let top = await sheet(page, 'يوم كامل');
     assert.equal(await top.locator('.n-ph-d p').textContent(), 'من أول دخول');
@@ -201,7 +190,7 @@ test('the selling price from the detail sheet: prefilled, estimated, checked, sa
     await toastText(page, 'تم تحديث سعر البيع إلى 17.5 ج ✓');
     const edited = (await tickets(page)).find((t) => t.name === 'يوم كامل VIP');
     assert.equal(edited?.price, '17.5 ج');
-    const puts = await svc.requestLog({ method: 'PUT', path: /^\/api\/v1\/packages\/\d+\/price$/ });
+    const puts = await session.svc.requestLog({ method: 'PUT', path: /^\/api\/v1\/packages\/\d+\/price$/ });
     assert.deepEqual(puts.map((p) => p.body), [{ price: 17.5, name: 'يوم كامل VIP' }]);
     assert.equal(await page.evaluate(() => document.activeElement?.dataset?.nAction), 'package', 'focus returns to the ticket');
   }, { theme: 'dark' });
@@ -241,20 +230,20 @@ const WRITES = [
 for (const kind of ['apply-then-500', 'break-off']) {
   test(`uncertain writes (${kind}): one request, the packages reloaded, a warning, never repeated`, async () => {
     for (const write of WRITES) {
-      await svc.reset();
-      await withPage(browser, async (page) => {
-        await openPrices(svc, page);
+      await session.svc.reset();
+      await withPage(session.browser, async (page) => {
+        await openPrices(session.svc, page);
         const top = await write.open(page);
         await write.fill(top);
-        await svc.injectFault(write.route, { kind });
-        const since = (await svc.requestLog({})).at(-1).seq;
+        await session.svc.injectFault(write.route, { kind });
+        const since = (await session.svc.requestLog({})).at(-1).seq;
         await top.locator('button[data-n-action="save"]').click();
         await top.locator('.n-form-err').waitFor();
         assert.match(await formError(top), /راجع آخر تحديث قبل ما تكرر العملية/, write.what);
-        const reloads = await svc.waitForRequests({ method: 'GET', path: '/api/v1/me', since }, 1);
+        const reloads = await session.svc.waitForRequests({ method: 'GET', path: '/api/v1/me', since }, 1);
         assert.ok(reloads.length >= 1, `${write.what}: the packages are reloaded`);
         await page.waitForTimeout(300);
-        assert.equal((await svc.requestLog({ method: write.route.split(' ')[0], path: write.path })).length, 1, `${write.what}: sent once`);
+        assert.equal((await session.svc.requestLog({ method: write.route.split(' ')[0], path: write.path })).length, 1, `${write.what}: sent once`);
         assert.equal(await top.isVisible(), true, `${write.what}: the sheet stays`);
         const list = await tickets(page);
         assert.equal(write.applied(list), kind === 'apply-then-500', `${write.what}: the list shows what the service holds`);
@@ -263,30 +252,30 @@ for (const kind of ['apply-then-500', 'break-off']) {
   });
 }
 
-test('a new package is made once: a repeated save after an unconfirmed one, and a browser re-send, carry the same request id', async () => {
-  await withPage(browser, async (page) => {
-    await openPrices(svc, page);
-    const before = svc.store.packages.length;
+test('a new package is made once: a repeated save after an unconfirmed one, and a session.browser re-send, carry the same request id', async () => {
+  await withPage(session.browser, async (page) => {
+    await openPrices(session.svc, page);
+    const before = session.svc.store.packages.length;
     let top = await openNewPackage(page);
     await top.locator('input[name="name"]').fill('باقة الفجر');
-    await svc.injectFault('POST /packages', { kind: 'apply-then-500' });
+    await session.svc.injectFault('POST /packages', { kind: 'apply-then-500' });
     await top.locator('button[data-n-action="save"]').click();
     await top.locator('.n-form-err').waitFor();
     // The user saves again after the warning: the service answers the package it made.
     await top.locator('button[data-n-action="save"]').click();
     await sheetGone(page, NEW);
     await toastText(page, 'الباقة اتضافت للكاشير ✓');
-    let posts = await svc.requestLog({ method: 'POST', path: '/api/v1/packages' });
+    let posts = await session.svc.requestLog({ method: 'POST', path: '/api/v1/packages' });
     assert.equal(posts.length, 2);
     assert.equal(posts[0].body.request_id, posts[1].body.request_id);
-    assert.equal(svc.store.packages.length, before + 1);
+    assert.equal(session.svc.store.packages.length, before + 1);
 
     // A connection that breaks after the write: Chromium sends the POST again by itself when
     // the connection was a reused one (the copy then finds the package); otherwise the page
     // warns, and the user's second save finds it.
     top = await openNewPackage(page);
     await top.locator('input[name="name"]').fill('باقة الضهر');
-    await svc.injectFault('POST /packages', { kind: 'apply-then-drop' });
+    await session.svc.injectFault('POST /packages', { kind: 'apply-then-drop' });
     await top.locator('button[data-n-action="save"]').click();
     await page.waitForFunction((title) => {
       const open = [...document.querySelectorAll('.n-ov .n-layer:not(.n-closing) .n-sheet')].find((el) => el.querySelector('h2')?.textContent === title);
@@ -297,10 +286,10 @@ test('a new package is made once: a repeated save after an unconfirmed one, and 
       await top.locator('button[data-n-action="save"]').click();
     }
     await sheetGone(page, NEW);
-    posts = (await svc.requestLog({ method: 'POST', path: '/api/v1/packages' })).slice(2);
+    posts = (await session.svc.requestLog({ method: 'POST', path: '/api/v1/packages' })).slice(2);
     assert.ok(posts.length >= 1 && posts.every((p) => p.body.request_id === posts[0].body.request_id), 'every copy carries one id');
-    assert.notEqual(posts[0].body.request_id, (await svc.requestLog({ method: 'POST', path: '/api/v1/packages' }))[0].body.request_id, 'a new package gets a new id');
-    assert.equal(svc.store.packages.filter((p) => p.name === 'باقة الضهر').length, 1);
+    assert.notEqual(posts[0].body.request_id, (await session.svc.requestLog({ method: 'POST', path: '/api/v1/packages' }))[0].body.request_id, 'a new package gets a new id');
+    assert.equal(session.svc.store.packages.filter((p) => p.name === 'باقة الضهر').length, 1);
     await page.waitForFunction(() => [...document.querySelectorAll('.n-view [data-zl-prices] [data-n-action="package"]')]
       .filter((el) => /باقة الضهر|باقة الفجر/.test(el.textContent)).length >= 2);
     assert.equal((await tickets(page)).filter((t) => t.name === 'باقة الضهر' || t.name === 'باقة الفجر').length, 2);

@@ -3,35 +3,24 @@
 // against the service's charge for every seed bundle, coupons, the service's refusal of a
 // balance spent elsewhere, uncertain generations that are never repeated by themselves and a
 // second submit that finds the first batch, one request per double click, package generation.
-import { test, before, after, beforeEach } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser, screenshot } from '../support/browser.mjs';
-import { startService } from '../support/service.mjs';
+import { screenshot } from '../support/browser.mjs';
 import { withPage, sheet, sheetGone, toastText } from '../support/cards-page.mjs';
+import { pageSession } from '../support/page-session.mjs';
 
-let browser;
-let svc;
-before(async () => {
-  browser = await launchBrowser();
-  svc = await startService();
-});
-after(async () => {
-  await browser?.close();
-  await svc?.close();
-});
-beforeEach(() => svc.reset());
-
+const session = pageSession();
 const PREPARE = 'جهّز كروت';
 const UNCERTAIN = 'نتيجة التجهيز مش مؤكدة. راجع الدفعات والرصيد قبل ما تغيّر البيانات أو تعيد الطلب.';
 const GENERATE = '/api/v1/bundles/generate';
 
-const owner = (username) => svc.store.accounts.find((a) => a.username === username);
-const srvidOf = (username, name) => svc.store.packages.find((p) => p.owner_id === owner(username).id && p.name === name).srvid;
-const ordersOf = (username) => svc.store.bundleOrders.filter((o) => o.owner_id === owner(username).id);
+const owner = (username) => session.svc.store.accounts.find((a) => a.username === username);
+const srvidOf = (username, name) => session.svc.store.packages.find((p) => p.owner_id === owner(username).id && p.name === name).srvid;
+const ordersOf = (username) => session.svc.store.bundleOrders.filter((o) => o.owner_id === owner(username).id);
 const money = (text) => Number(String(text).replace(/[^\d.-]/g, ''));
 
 async function openStock(page, username = 'cafe') {
-  await svc.signIn(page, username, { hash: 'cards' });
+  await session.svc.signIn(page, username, { hash: 'cards' });
   await page.locator('.n-view [data-zl-bundles], .n-view .n-shelf').first().waitFor();
   await page.waitForFunction(() => !document.querySelector('.n-view .n-loading'));
 }
@@ -73,7 +62,7 @@ async function generated(page, count) {
 
 test('the view at 390 and 1340 px, light and dark: shelf, catalogue with balance, batches and the sales week', async () => {
   for (const [width, theme] of [[1340, 'light'], [390, 'dark']]) {
-    await withPage(browser, async (page) => {
+    await withPage(session.browser, async (page) => {
       await openStock(page);
       const v = await viewFacts(page);
       assert.equal(v.balance, '250 ج');
@@ -96,7 +85,7 @@ test('the view at 390 and 1340 px, light and dark: shelf, catalogue with balance
 });
 
 test('buying a bundle batch: the request, the batch, the new balance and the stock', async () => {
-  await withPage(browser, async (page) => {
+  await withPage(session.browser, async (page) => {
     await openStock(page);
     const top = await bundleSheet(page, 1);
     assert.equal(await top.locator('input[name="qty"]').inputValue(), '1000');
@@ -110,7 +99,7 @@ test('buying a bundle batch: the request, the batch, the new balance and the sto
     await screenshot(page, 'cards-stock-bundle-sheet-1340');
     await submit(top);
     const toast = await generated(page, 150);
-    const [post] = await svc.requestLog({ method: 'POST', path: GENERATE });
+    const [post] = await session.svc.requestLog({ method: 'POST', path: GENERATE });
     const { request_id: id, ...body } = post.body;
     assert.deepEqual(body, { bundle_id: 1, srvid: srvidOf('cafe', 'ساعة واحدة'), qty: 150, quota_mb: 0 });
     assert.match(id, /^app_[0-9a-z]+_[0-9a-z]{10}$/);
@@ -125,7 +114,7 @@ test('buying a bundle batch: the request, the batch, the new balance and the sto
 });
 
 test('the quote in the sheet is what the service charges, for every seed bundle, with and without a coupon', async () => {
-  await withPage(browser, async (page) => {
+  await withPage(session.browser, async (page) => {
     await openStock(page, 'reseller');
     assert.deepEqual((await viewFacts(page)).bundles.map((b) => b[1]), ['270 ج', '0 ج', '360 ج']);
     assert.match(await page.locator('.n-view [data-zl-wallet]').textContent(), /حد الآجل100 ج/);
@@ -163,7 +152,7 @@ test('the quote in the sheet is what the service charges, for every seed bundle,
 });
 
 test('a coupon is dropped when the form changes and then not sent; a bad code shows the service text', async () => {
-  await withPage(browser, async (page) => {
+  await withPage(session.browser, async (page) => {
     await openStock(page);
     const top = await bundleSheet(page, 1);
     await top.locator('input[name="qty"]').fill('150');
@@ -181,26 +170,26 @@ test('a coupon is dropped when the form changes and then not sent; a bad code sh
     await top.locator('input[name="qty"]').fill('200');
     assert.equal(await status.textContent(), '');
     assert.equal(await footerTotal(top), '60 ج', 'the full price again');
-    const [check] = await svc.requestLog({ method: 'POST', path: '/api/v1/coupons/validate', since: 0 }).then((l) => l.filter((e) => e.body.code === 'NILE10'));
+    const [check] = await session.svc.requestLog({ method: 'POST', path: '/api/v1/coupons/validate', since: 0 }).then((l) => l.filter((e) => e.body.code === 'NILE10'));
     assert.deepEqual(check.body, { code: 'NILE10', scope: 'bundles', amount: 45 });
     // The code still typed but no longer applied: the service charges the price shown.
     await submit(top);
     await generated(page, 200);
-    const [post] = await svc.requestLog({ method: 'POST', path: GENERATE });
+    const [post] = await session.svc.requestLog({ method: 'POST', path: GENERATE });
     assert.equal('coupon_code' in post.body, false, 'a code not applied to these figures is not sent');
     assert.equal(ordersOf('cafe').at(-1).total_price, 60);
   });
 });
 
 test('a balance spent elsewhere: the service refuses, the sheet shows its text, nothing is charged', async () => {
-  await withPage(browser, async (page) => {
+  await withPage(session.browser, async (page) => {
     await openStock(page);
     const top = await bundleSheet(page, 1);
     await top.locator('input[name="qty"]').fill('500');
     assert.equal(await footerTotal(top), '150 ج');
     // Another device of the same venue buys first.
-    const token = await svc.tokenFor('cafe');
-    const other = await fetch(`${svc.url}${GENERATE}`, {
+    const token = await session.svc.tokenFor('cafe');
+    const other = await fetch(`${session.svc.url}${GENERATE}`, {
       method: 'POST',
       headers: { authorization: `Bearer ${token}`, 'content-type': 'application/json' },
       body: JSON.stringify({ bundle_id: 1, srvid: srvidOf('cafe', 'ساعة واحدة'), qty: 700, quota_mb: 0 }),
@@ -216,23 +205,23 @@ test('a balance spent elsewhere: the service refuses, the sheet shows its text, 
     await top.locator('input[name="qty"]').fill('100');
     await submit(top);
     await generated(page, 100);
-    const ids = (await svc.requestLog({ method: 'POST', path: GENERATE })).map((e) => e.body.request_id).filter(Boolean);
+    const ids = (await session.svc.requestLog({ method: 'POST', path: GENERATE })).map((e) => e.body.request_id).filter(Boolean);
     assert.equal(new Set(ids).size, 2);
     assert.equal(owner('cafe').balance, 10);
   });
 });
 
 test('apply-then-500: reload, warn, and the second submit with the same id finds the batch and charges nothing', async () => {
-  await withPage(browser, async (page) => {
+  await withPage(session.browser, async (page) => {
     await openStock(page);
     const top = await bundleSheet(page, 1);
     await top.locator('input[name="qty"]').fill('100');
-    await svc.injectFault(`POST ${GENERATE}`, { kind: 'apply-then-500' });
-    const mark = (await svc.requestLog()).at(-1).seq;
+    await session.svc.injectFault(`POST ${GENERATE}`, { kind: 'apply-then-500' });
+    const mark = (await session.svc.requestLog()).at(-1).seq;
     await submit(top);
     await top.locator('.n-form-err').waitFor();
     assert.equal(await formError(top), UNCERTAIN);
-    const after = (await svc.requestLog({ since: mark })).map((e) => `${e.method} ${e.path}`);
+    const after = (await session.svc.requestLog({ since: mark })).map((e) => `${e.method} ${e.path}`);
     assert.deepEqual(after.filter((e) => e.startsWith('POST')), [`POST ${GENERATE}`], 'never repeated by itself');
     assert.ok(after.includes('GET /api/v1/bundles') && after.includes('GET /api/v1/me'), 'the affected data is reloaded');
     assert.equal(owner('cafe').balance, 220, 'the first request did take effect');
@@ -241,7 +230,7 @@ test('apply-then-500: reload, warn, and the second submit with the same id finds
 
     await submit(top);
     await generated(page, 100);
-    const posts = await svc.requestLog({ method: 'POST', path: GENERATE });
+    const posts = await session.svc.requestLog({ method: 'POST', path: GENERATE });
     assert.equal(posts.length, 2);
     assert.equal(posts[0].body.request_id, posts[1].body.request_id);
     assert.equal(owner('cafe').balance, 220, 'no second charge');
@@ -250,7 +239,7 @@ test('apply-then-500: reload, warn, and the second submit with the same id finds
 });
 
 test('a dropped answer on package generation: warn, then the same id finds the batch', async () => {
-  await withPage(browser, async (page) => {
+  await withPage(session.browser, async (page) => {
     await openStock(page, 'hotel');
     assert.match(await page.locator('.n-view').textContent(), /البيع الفوري وطباعة الكروت PDF من غير أي رسوم/);
     const srvid = srvidOf('hotel', 'يوم كامل');
@@ -263,18 +252,18 @@ test('a dropped answer on package generation: warn, then the same id finds the b
     const path = `/api/v1/packages/${srvid}/generate`;
     // Chromium itself sends a POST again when its connection drops before any answer (the same
     // body, so the same request id); every attempt loses its answer until the page gives up.
-    await svc.injectFault(`POST ${path}`, { kind: 'apply-then-drop', times: 20 });
+    await session.svc.injectFault(`POST ${path}`, { kind: 'apply-then-drop', times: 20 });
     await submit(top);
     await top.locator('.n-form-err').waitFor();
     assert.equal(await formError(top), UNCERTAIN);
-    await svc.clearFaults();
+    await session.svc.clearFaults();
     const count = ordersOf('hotel').length;
     await submit(top);
     await sheetGone(page, title);
     const made = ordersOf('hotel').at(-1);
     await toastText(page, `الدفعة جاهزة (${made.series})`);
     await sheet(page, '250 كارت جاهزين');
-    const posts = await svc.requestLog({ method: 'POST', path });
+    const posts = await session.svc.requestLog({ method: 'POST', path });
     assert.ok(posts.length >= 2);
     assert.equal(new Set(posts.map((p) => p.body.request_id)).size, 1);
     assert.match(posts[0].body.request_id, /^zl-pkg-\d+-[0-9a-z]{6}$/);
@@ -283,7 +272,7 @@ test('a dropped answer on package generation: warn, then the same id finds the b
 });
 
 test('a double click sends one request; a package of a bundle account opens the bundle sheet for it', async () => {
-  await withPage(browser, async (page) => {
+  await withPage(session.browser, async (page) => {
     await openStock(page);
     const srvid = srvidOf('cafe', 'يوم كامل');
     await page.locator(`.n-view [data-n-action="stock-package"][data-n-id="${srvid}"]`).click();
@@ -292,13 +281,13 @@ test('a double click sends one request; a package of a bundle account opens the 
     await top.locator('input[name="qty"]').fill('100');
     await top.locator('button[data-n-action="save"]').dblclick();
     await generated(page, 100);
-    assert.equal((await svc.requestLog({ method: 'POST', path: GENERATE })).length, 1);
+    assert.equal((await session.svc.requestLog({ method: 'POST', path: GENERATE })).length, 1);
     assert.equal(owner('cafe').balance, 220);
   });
 });
 
 test('a partner: settled in the partnership, the selling price follows the payable amount until typed', async () => {
-  await withPage(browser, async (page) => {
+  await withPage(session.browser, async (page) => {
     await openStock(page, 'partner');
     assert.equal((await viewFacts(page)).balance, null, 'no balance for an exempt account');
     const top = await bundleSheet(page, 1);
@@ -310,7 +299,7 @@ test('a partner: settled in the partnership, the selling price follows the payab
     await top.locator('[data-n-preset="100"]').click();
     await submit(top);
     await generated(page, 100);
-    let [post] = await svc.requestLog({ method: 'POST', path: GENERATE });
+    let [post] = await session.svc.requestLog({ method: 'POST', path: GENERATE });
     assert.equal('sold_price' in post.body, false, 'an untyped selling price is not sent');
 
     const again = await bundleSheet(page, 1);
@@ -320,14 +309,14 @@ test('a partner: settled in the partnership, the selling price follows the payab
     assert.equal(await again.locator('input[name="sold_price"]').inputValue(), '45', 'a typed price stays');
     await submit(again);
     await generated(page, 1000);
-    [, post] = await svc.requestLog({ method: 'POST', path: GENERATE });
+    [, post] = await session.svc.requestLog({ method: 'POST', path: GENERATE });
     assert.equal(post.body.sold_price, 45);
     assert.deepEqual([ordersOf('partner').at(-1).sold_price, owner('partner').balance], [45, 1500]);
   });
 });
 
 test('the credit limit: balance 10 and credit 50 allow 60 and block 75 before anything is sent', async () => {
-  await withPage(browser, async (page) => {
+  await withPage(session.browser, async (page) => {
     await openStock(page, 'norouters');
     assert.match(await page.locator('.n-view [data-zl-wallet]').textContent(), /رصيد التجهيز10 ج.*حد الآجل50 ج/);
     const top = await bundleSheet(page, 1);
@@ -342,14 +331,14 @@ test('the credit limit: balance 10 and credit 50 allow 60 and block 75 before an
     await submit(top);
     await generated(page, 200);
     assert.equal(owner('norouters').balance, -50);
-    assert.equal((await svc.requestLog({ method: 'POST', path: GENERATE })).length, 1);
+    assert.equal((await session.svc.requestLog({ method: 'POST', path: GENERATE })).length, 1);
   });
 });
 
 test('every state of the view: an empty shelf with its button, a failed source with retry beside the others', async () => {
-  svc.store.packages = svc.store.packages.filter((p) => p.owner_id !== owner('norouters').id);
-  await svc.injectFault('GET /sales/summary', { kind: 'status', status: 503, error: 'الخدمة مشغولة، جرّب كمان شوية' });
-  await withPage(browser, async (page) => {
+  session.svc.store.packages = session.svc.store.packages.filter((p) => p.owner_id !== owner('norouters').id);
+  await session.svc.injectFault('GET /sales/summary', { kind: 'status', status: 503, error: 'الخدمة مشغولة، جرّب كمان شوية' });
+  await withPage(session.browser, async (page) => {
     await openStock(page, 'norouters');
     const text = () => page.locator('.n-view').textContent();
     assert.equal(await page.locator('.n-view .n-error h3').textContent(), 'الخدمة مشغولة، جرّب كمان شوية');

@@ -1,32 +1,21 @@
 // The till's sheets in Chromium against the stand-in: history search and paging, a swap from
 // the detail sheet, the shift close with its drawer check and printed summary, and the
 // hostile sweep of the till; screenshots of the till at 390 and 1340 px in both themes.
-import { test, before, after, beforeEach } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser, screenshot } from '../support/browser.mjs';
-import { startService } from '../support/service.mjs';
+import { screenshot } from '../support/browser.mjs';
 import { sweepHostile } from '../support/hostile.mjs';
 import { routes as hostileRoutes } from '../support/hostile-routes/sell.mjs';
 import { withPage } from '../support/cards-page.mjs';
+import { pageSession } from '../support/page-session.mjs';
 
-let browser;
-let svc;
-before(async () => {
-  browser = await launchBrowser();
-  svc = await startService();
-});
-after(async () => {
-  await browser?.close();
-  await svc?.close();
-});
-beforeEach(() => svc.reset());
-
+const session = pageSession();
 async function openTill(page, username = 'cafe') {
   await page.addInitScript(() => {
     window.__prints = [];
     window.print = () => window.__prints.push(document.getElementById('printTicket')?.innerHTML || '');
   });
-  await svc.signIn(page, username, { hash: 'sell' });
+  await session.svc.signIn(page, username, { hash: 'sell' });
   await page.locator('[data-sell-page]').waitFor();
   await page.waitForFunction(() => document.querySelectorAll('[data-sell-recent] .n-row').length > 0);
 }
@@ -42,12 +31,12 @@ const historyState = (page) => page.evaluate(() => {
 });
 
 test('history: Arabic-Indic search, package chips, paging by 30 and the no-match state', async () => {
-  await withPage(browser, async (page) => {
+  await withPage(session.browser, async (page) => {
     await openTill(page);
     // enough sales to page: 20 + 20 + the seed
     for (let i = 0; i < 2; i++) {
-      const token = await svc.tokenFor('cafe');
-      await fetch(`${svc.url}/api/v1/cards/issue`, { method: 'POST', headers: { authorization: `Bearer ${token}`, 'content-type': 'application/json' }, body: JSON.stringify({ srvid: 101, quantity: 20 }) });
+      const token = await session.svc.tokenFor('cafe');
+      await fetch(`${session.svc.url}/api/v1/cards/issue`, { method: 'POST', headers: { authorization: `Bearer ${token}`, 'content-type': 'application/json' }, body: JSON.stringify({ srvid: 101, quantity: 20 }) });
     }
     await page.reload();
     await page.locator('[data-n-action="history"]').first().waitFor();
@@ -77,7 +66,7 @@ test('history: Arabic-Indic search, package chips, paging by 30 and the no-match
 });
 
 test('detail sheet swap gives a new card in the sheet and the recent list', async () => {
-  await withPage(browser, async (page) => {
+  await withPage(session.browser, async (page) => {
     await openTill(page);
     await page.click('[data-sell-issue]');
     await page.locator('.n-till .n-vch').waitFor();
@@ -90,16 +79,16 @@ test('detail sheet swap gives a new card in the sheet and the recent list', asyn
     }, old);
     const fresh = (await page.textContent('.n-till .n-vch-c')).trim();
     assert.match(await page.textContent('#toast'), new RegExp(`تم الاستبدال بكارت جديد: ${fresh}`));
-    const log = await svc.requestLog({ method: 'POST', path: '/api/v1/cards/void-swap' });
+    const log = await session.svc.requestLog({ method: 'POST', path: '/api/v1/cards/void-swap' });
     assert.equal(log.length, 1);
-    const token = await svc.tokenFor('cafe');
-    const items = (await (await fetch(`${svc.url}/api/v1/cards/recent`, { headers: { authorization: `Bearer ${token}` } })).json()).items;
+    const token = await session.svc.tokenFor('cafe');
+    const items = (await (await fetch(`${session.svc.url}/api/v1/cards/recent`, { headers: { authorization: `Bearer ${token}` } })).json()).items;
     assert.ok(items.some((r) => r.cardnum === fresh) && !items.some((r) => r.cardnum === old));
   });
 });
 
 test('shift close: drawer check, confirmation, one close and the printed summary', async () => {
-  await withPage(browser, async (page) => {
+  await withPage(session.browser, async (page) => {
     await openTill(page);
     await page.click('[data-n-action="shift-close"]');
     const form = page.locator('[data-sell-sheet="shift"]');
@@ -113,11 +102,11 @@ test('shift close: drawer check, confirmation, one close and the printed summary
     await screenshot(page, 'sell-shift-close');
     await form.locator('button[type="submit"]').click();
     await page.click('[data-n-cancel]');
-    assert.equal((await svc.requestLog({ method: 'POST', path: '/api/v1/shifts/close' })).length, 0);
+    assert.equal((await session.svc.requestLog({ method: 'POST', path: '/api/v1/shifts/close' })).length, 0);
     await form.locator('button[type="submit"]').click();
     await page.click('[data-n-confirm]');
     await form.waitFor({ state: 'detached' });
-    const calls = await svc.requestLog({ method: 'POST', path: '/api/v1/shifts/close' });
+    const calls = await session.svc.requestLog({ method: 'POST', path: '/api/v1/shifts/close' });
     assert.equal(calls.length, 1);
     const printed = await page.evaluate(() => window.__prints.at(-1));
     assert.match(printed, /تقفيل شيفت #\d+/);
@@ -128,7 +117,7 @@ test('shift close: drawer check, confirmation, one close and the printed summary
 test('the till at 390 and 1340 px, light and dark', async () => {
   for (const theme of ['light', 'dark']) {
     for (const width of [390, 1340]) {
-      await withPage(browser, async (page) => {
+      await withPage(session.browser, async (page) => {
         await openTill(page);
         await screenshot(page, `sell-till-${width}-${theme}`);
       }, { theme, viewport: { width, height: 900 } });
@@ -137,6 +126,6 @@ test('the till at 390 and 1340 px, light and dark', async () => {
 });
 
 test('hostile sweep of the till and its sheets', async () => {
-  const findings = await sweepHostile(browser, hostileRoutes, { service: svc });
+  const findings = await sweepHostile(session.browser, hostileRoutes, { service: session.svc });
   assert.deepEqual(findings, []);
 });

@@ -2,26 +2,16 @@
 // by the same code the desktop bridge uses for a silent 58 mm print, the ESC/POS bytes are
 // decoded back to dots, and an independent QR reader (jsQR) must find the card's login
 // address in them. The browser's own print of the ticket (print media) is scanned the same way.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import jsQR from 'jsqr';
 import { PNG } from 'pngjs';
-import { launchBrowser, screenshot } from '../support/browser.mjs';
-import { startService } from '../support/service.mjs';
+import { screenshot } from '../support/browser.mjs';
 import { withPage } from '../support/cards-page.mjs';
 import { base64ToBytes, decodeEscPos, rasterDots } from '../support/escpos-decode.mjs';
+import { pageSession } from '../support/page-session.mjs';
 
-let browser;
-let svc;
-before(async () => {
-  browser = await launchBrowser();
-  svc = await startService();
-});
-after(async () => {
-  await browser?.close();
-  await svc?.close();
-});
-
+const session = pageSession();
 function scanDots({ width, height, dots }) {
   // A white border stands in for the paper around the print.
   const pad = 16;
@@ -38,20 +28,20 @@ function scanDots({ width, height, dots }) {
   return jsQR(rgba, w, h)?.data ?? null;
 }
 
-test('a sold card prints as a ticket whose silent raster and browser print both scan to the login address', async () => {
-  await withPage(browser, async (page) => {
+test('a sold card prints as a ticket whose silent raster and session.browser print both scan to the login address', async () => {
+  await withPage(session.browser, async (page) => {
     await page.addInitScript(() => {
       window.__prints = [];
       window.print = () => window.__prints.push(document.getElementById('printTicket')?.innerHTML || '');
     });
-    await svc.signIn(page, 'cafe', { hash: 'sell' });
+    await session.svc.signIn(page, 'cafe', { hash: 'sell' });
     await page.locator('[data-sell-issue]').waitFor();
     await page.click('[data-sell-issue]');
     await page.locator('.n-till .n-vch').waitFor();
     const cardnum = (await page.textContent('.n-till .n-vch-c')).trim();
     const html = await page.evaluate(() => window.__prints.at(-1));
     assert.ok(html.includes('owner-print-voucher'));
-    const expected = `${svc.url}/hotspot/card.php?c=${cardnum}`;
+    const expected = `${session.svc.url}/hotspot/card.php?c=${cardnum}`;
 
     const job = await page.evaluate(async (ticket) => {
       const { receiptPrintJob } = await import('./js/receipt-raster.js?v=112');
@@ -65,7 +55,7 @@ test('a sold card prints as a ticket whose silent raster and browser print both 
     const png = PNG.sync.read(Buffer.from(job.png_base64, 'base64'));
     assert.equal(jsQR(new Uint8ClampedArray(png.data), png.width, png.height)?.data, expected);
 
-    // The browser print: the ticket alone under print media.
+    // The session.browser print: the ticket alone under print media.
     await page.evaluate(() => document.body.classList.add('zl-print-ticket'));
     await page.emulateMedia({ media: 'print' });
     const shot = await page.locator('#printTicket').screenshot();

@@ -1,24 +1,13 @@
 // The till in Chromium through the shell against the stand-in: selling 1 and 5 cards (stock,
 // recent sales, figures, the ticket and the print call), the no-stock sheet, a short issue,
 // writes whose outcome is unknown, the 1–6 keys, a station sale and a cashier's own figures.
-import { test, before, after, beforeEach } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser, screenshot } from '../support/browser.mjs';
-import { startService } from '../support/service.mjs';
+import { screenshot } from '../support/browser.mjs';
 import { withPage } from '../support/cards-page.mjs';
+import { pageSession } from '../support/page-session.mjs';
 
-let browser;
-let svc;
-before(async () => {
-  browser = await launchBrowser();
-  svc = await startService();
-});
-after(async () => {
-  await browser?.close();
-  await svc?.close();
-});
-beforeEach(() => svc.reset());
-
+const session = pageSession();
 const ISSUE = { method: 'POST', path: '/api/v1/cards/issue' };
 
 // Counts print calls and keeps the ticket markup at each call; the real print never runs.
@@ -30,7 +19,7 @@ async function openTill(page, username = 'cafe', { autoPrint } = {}) {
     window.__opened = [];
     window.open = (url) => { window.__opened.push(String(url)); return null; };
   }, autoPrint);
-  await svc.signIn(page, username, { hash: 'sell' });
+  await session.svc.signIn(page, username, { hash: 'sell' });
   await page.locator('[data-sell-page]').waitFor();
   await page.waitForFunction(() => document.querySelectorAll('[data-sell-page] .n-loading').length === 0);
 }
@@ -55,13 +44,13 @@ const till = (page) => page.evaluate(() => {
 });
 
 async function meOf(username) {
-  const token = await svc.tokenFor(username);
-  return (await fetch(`${svc.url}/api/v1/me`, { headers: { authorization: `Bearer ${token}` } })).json();
+  const token = await session.svc.tokenFor(username);
+  return (await fetch(`${session.svc.url}/api/v1/me`, { headers: { authorization: `Bearer ${token}` } })).json();
 }
 
 for (const qty of [1, 5]) {
   test(`selling ${qty} card(s): stock falls, the sale shows, the ticket prints once with auto-print on`, async () => {
-    await withPage(browser, async (page) => {
+    await withPage(session.browser, async (page) => {
       await openTill(page);
       const before = await till(page);
       const pkg = before.tickets.find((t) => t.on);
@@ -72,7 +61,7 @@ for (const qty of [1, 5]) {
       await page.locator('.n-till .n-vch').waitFor();
       await page.waitForFunction(() => document.querySelectorAll('[data-sell-recent] .n-row').length > 0);
       const after = await till(page);
-      const log = await svc.requestLog(ISSUE);
+      const log = await session.svc.requestLog(ISSUE);
       assert.equal(log.length, 1);
       const stockAfter = (await meOf('cafe')).packages.find((p) => String(p.srvid) === pkg.srvid).stock;
       assert.equal(stockAfter, stockBefore - qty);
@@ -101,7 +90,7 @@ for (const qty of [1, 5]) {
 }
 
 test('auto-print off: the sale shows but nothing prints until "اطبع تاني"', async () => {
-  await withPage(browser, async (page) => {
+  await withPage(session.browser, async (page) => {
     await openTill(page, 'cafe', { autoPrint: '0' });
     await page.click('[data-sell-issue]');
     await page.locator('.n-till .n-vch').waitFor();
@@ -112,9 +101,9 @@ test('auto-print off: the sale shows but nothing prints until "اطبع تاني
 });
 
 test('NO_STOCK opens the no-stock sheet; a short issue shows the error and still prints what came back', async () => {
-  await withPage(browser, async (page) => {
+  await withPage(session.browser, async (page) => {
     await openTill(page);
-    await svc.injectFault('POST /cards/issue', { kind: 'status', status: 409, code: 'NO_STOCK', error: 'مفيش كروت في المخزون للباقة دي' });
+    await session.svc.injectFault('POST /cards/issue', { kind: 'status', status: 409, code: 'NO_STOCK', error: 'مفيش كروت في المخزون للباقة دي' });
     await page.click('[data-sell-issue]');
     const sheet = page.locator('[data-sell-sheet="no-stock"]');
     await sheet.waitFor();
@@ -122,7 +111,7 @@ test('NO_STOCK opens the no-stock sheet; a short issue shows the error and still
     await page.keyboard.press('Escape');
     await sheet.waitFor({ state: 'detached' });
 
-    await fetch(`${svc.url}/__test/till/short`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify({ by: 1 }) });
+    await fetch(`${session.svc.url}/__test/till/short`, { method: 'POST', headers: { 'content-type': 'application/json' }, body: JSON.stringify({ by: 1 }) });
     await page.click('[data-n-action="qty"][data-qty="5"]');
     await page.click('[data-sell-issue]');
     await page.locator('.n-till .n-vch').waitFor();
@@ -134,10 +123,10 @@ test('NO_STOCK opens the no-stock sheet; a short issue shows the error and still
 });
 
 test('a failed issue that still carries cards shows, records and prints them', async () => {
-  await withPage(browser, async (page) => {
+  await withPage(session.browser, async (page) => {
     await openTill(page);
     const cards = [{ sale_id: 99901, srvname: 'ساعة واحدة', cardnum: '30009901', password: '1111', price: 5 }];
-    await svc.injectFault('POST /cards/issue', { kind: 'status', status: 409, body: { ok: false, error: 'المخزون كفّى 1 كارت بس', code: 'NO_STOCK', cards } });
+    await session.svc.injectFault('POST /cards/issue', { kind: 'status', status: 409, body: { ok: false, error: 'المخزون كفّى 1 كارت بس', code: 'NO_STOCK', cards } });
     await page.click('[data-n-action="qty"][data-qty="5"]');
     await page.click('[data-sell-issue]');
     await page.locator('.n-till .n-vch').waitFor();
@@ -150,43 +139,43 @@ test('a failed issue that still carries cards shows, records and prints them', a
 });
 
 test('apply-then-500 on issue, swap and shift close: each write is sent once and the data is read again', async () => {
-  await withPage(browser, async (page) => {
+  await withPage(session.browser, async (page) => {
     await openTill(page);
-    await svc.injectFault('POST /cards/issue', { kind: 'apply-then-500' });
+    await session.svc.injectFault('POST /cards/issue', { kind: 'apply-then-500' });
     await page.click('[data-sell-issue]');
     await page.locator('.n-till [data-sell-error]').waitFor();
     await page.waitForTimeout(300);
-    assert.equal((await svc.requestLog(ISSUE)).length, 1);
+    assert.equal((await session.svc.requestLog(ISSUE)).length, 1);
     await page.waitForFunction(() => document.querySelectorAll('[data-sell-recent] .n-row').length > 0);
 
     // swap from the detail sheet of the newest sale
     await page.click('[data-sell-recent] .n-row');
     await page.click('[data-sell-swap]');
-    await svc.injectFault('POST /cards/void-swap', { kind: 'apply-then-500' });
+    await session.svc.injectFault('POST /cards/void-swap', { kind: 'apply-then-500' });
     await page.click('[data-n-confirm]');
     await page.waitForFunction(() => /راجعها قبل ما تكرر/.test(document.getElementById('toast')?.textContent || ''));
     await page.waitForTimeout(300);
-    assert.equal((await svc.requestLog({ method: 'POST', path: '/api/v1/cards/void-swap' })).length, 1);
-    const since = (await svc.requestLog({})).at(-1)?.seq || 0;
+    assert.equal((await session.svc.requestLog({ method: 'POST', path: '/api/v1/cards/void-swap' })).length, 1);
+    const since = (await session.svc.requestLog({})).at(-1)?.seq || 0;
     void since;
 
     // shift close
     await page.click('[data-n-action="shift-close"]');
     const form = page.locator('[data-sell-sheet="shift"]');
     await form.waitFor();
-    await svc.injectFault('POST /shifts/close', { kind: 'apply-then-500' });
+    await session.svc.injectFault('POST /shifts/close', { kind: 'apply-then-500' });
     await form.locator('button[type="submit"]').click();
     await page.click('[data-n-confirm]');
     await page.waitForFunction(() => /راجعها قبل ما تكرر/.test(document.getElementById('toast')?.textContent || ''));
     await page.waitForFunction(() => document.querySelectorAll('[data-sell-sheet="shift"]').length === 1);
     await page.waitForTimeout(300);
-    assert.equal((await svc.requestLog({ method: 'POST', path: '/api/v1/shifts/close' })).length, 1);
-    assert.ok((await svc.requestLog({ method: 'GET', path: '/api/v1/shifts/current' })).length >= 2);
+    assert.equal((await session.svc.requestLog({ method: 'POST', path: '/api/v1/shifts/close' })).length, 1);
+    assert.ok((await session.svc.requestLog({ method: 'GET', path: '/api/v1/shifts/current' })).length >= 2);
   });
 });
 
 test('keys 1–6 pick a ticket, but not while typing in a field or with a sheet open', async () => {
-  await withPage(browser, async (page) => {
+  await withPage(session.browser, async (page) => {
     await openTill(page);
     const pressed = async () => (await till(page)).tickets.findIndex((t) => t.on);
     assert.equal(await pressed(), 0);
@@ -219,7 +208,7 @@ test('keys 1–6 pick a ticket, but not while typing in a field or with a sheet 
 });
 
 test('a gaming venue charges the cards to the chosen running session', async () => {
-  await withPage(browser, async (page) => {
+  await withPage(session.browser, async (page) => {
     await openTill(page, 'gaming');
     await page.click('[data-sell-issue]');
     const sheet = page.locator('[data-sell-sheet="station"]');
@@ -230,7 +219,7 @@ test('a gaming venue charges the cards to the chosen running session', async () 
     assert.equal((await sheet.locator('[data-sell-confirm]').textContent()).trim(), 'اطبع وأضف على حساب جهاز 2');
     await page.click('[data-sell-confirm]');
     await page.locator('.n-till .n-vch').waitFor();
-    const items = await svc.waitForRequests({ method: 'POST', route: '/api/v1/gaming/sessions/:id/items' }, 1);
+    const items = await session.svc.waitForRequests({ method: 'POST', route: '/api/v1/gaming/sessions/:id/items' }, 1);
     assert.equal(items.length, 1);
     assert.equal(items[0].path, '/api/v1/gaming/sessions/901/items');
     await page.waitForFunction(() => document.querySelector('.n-till .n-banner.n-t-ok')?.textContent.includes('وإضافته على حساب جهاز 2'));
@@ -238,13 +227,13 @@ test('a gaming venue charges the cards to the chosen running session', async () 
 });
 
 test('a cashier sees "مبيعاتي اليوم" and only their own sales', async () => {
-  await withPage(browser, async (page) => {
+  await withPage(session.browser, async (page) => {
     await openTill(page, 'cashier');
     const t = await till(page);
     assert.deepEqual(t.figures.map((f) => f[0]), ['مبيعاتي اليوم', 'كروتي اليوم']);
-    const token = await svc.tokenFor('cashier');
-    const mine = (await (await fetch(`${svc.url}/api/v1/cards/recent`, { headers: { authorization: `Bearer ${token}` } })).json()).items;
-    const owner = (await (await fetch(`${svc.url}/api/v1/cards/recent`, { headers: { authorization: `Bearer ${await svc.tokenFor('cafe')}` } })).json()).items;
+    const token = await session.svc.tokenFor('cashier');
+    const mine = (await (await fetch(`${session.svc.url}/api/v1/cards/recent`, { headers: { authorization: `Bearer ${token}` } })).json()).items;
+    const owner = (await (await fetch(`${session.svc.url}/api/v1/cards/recent`, { headers: { authorization: `Bearer ${await session.svc.tokenFor('cafe')}` } })).json()).items;
     assert.ok(mine.length > 0 && mine.length < owner.length);
     assert.ok(mine.every((r) => r.staff_name === 'مينا عادل'));
     assert.equal(t.figures[1][1], String(mine.length));
@@ -253,9 +242,9 @@ test('a cashier sees "مبيعاتي اليوم" and only their own sales', asyn
 });
 
 test('leaving the page while the issue call runs still prints the cards, even with auto-print off', async () => {
-  await withPage(browser, async (page) => {
+  await withPage(session.browser, async (page) => {
     await openTill(page, 'cafe', { autoPrint: '0' });
-    await svc.injectFault('POST /cards/issue', { kind: 'delay', delay: 800 });
+    await session.svc.injectFault('POST /cards/issue', { kind: 'delay', delay: 800 });
     await page.click('[data-sell-issue]');
     await page.evaluate(() => { location.hash = '#today'; });
     await page.waitForFunction(() => !document.querySelector('[data-sell-page]'));
@@ -265,19 +254,19 @@ test('leaving the page while the issue call runs still prints the cards, even wi
 });
 
 test('a dropped answer after the issue applied: one sale, the warning, and the sale shows after the reload', async () => {
-  await withPage(browser, async (page) => {
+  await withPage(session.browser, async (page) => {
     await openTill(page);
-    const token = await svc.tokenFor('cafe');
-    const recent = async () => (await (await fetch(`${svc.url}/api/v1/cards/recent`, { headers: { authorization: `Bearer ${token}` } })).json()).items;
+    const token = await session.svc.tokenFor('cafe');
+    const recent = async () => (await (await fetch(`${session.svc.url}/api/v1/cards/recent`, { headers: { authorization: `Bearer ${token}` } })).json()).items;
     const before = (await recent()).length;
-    await svc.injectFault('POST /cards/issue', { kind: 'apply-then-drop' });
+    await session.svc.injectFault('POST /cards/issue', { kind: 'apply-then-drop' });
     await page.click('[data-sell-issue]');
     // Chromium may resend a POST whose reused connection dropped before any answer; the
     // request id makes that copy the same sale. Either way one sale exists and none repeats.
     await page.locator('.n-till [data-sell-error], .n-till .n-vch').first().waitFor();
-    await svc.waitForRequests({ method: 'GET', path: '/api/v1/me' }, 2);
+    await session.svc.waitForRequests({ method: 'GET', path: '/api/v1/me' }, 2);
     await page.waitForTimeout(300);
-    const posts = await svc.requestLog(ISSUE);
+    const posts = await session.svc.requestLog(ISSUE);
     if (posts.length === 2) assert.deepEqual(posts[1].notes, ['repeated request: first answer']);
     else {
       assert.equal(posts.length, 1);

@@ -1,26 +1,15 @@
 // The dashboard in Chromium through the shell against the stand-in: a café,
 // a hotel and an owner whose routers are all down; late answers never paint
 // older numbers; a failing read shows an error only where it belongs.
-import { test, before, after, beforeEach } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser, screenshot } from '../support/browser.mjs';
-import { startService } from '../support/service.mjs';
+import { screenshot } from '../support/browser.mjs';
 import { withPage } from '../support/cards-page.mjs';
+import { pageSession } from '../support/page-session.mjs';
 
-let browser;
-let svc;
-before(async () => {
-  browser = await launchBrowser();
-  svc = await startService();
-});
-after(async () => {
-  await browser?.close();
-  await svc?.close();
-});
-beforeEach(() => svc.reset());
-
+const session = pageSession();
 async function openToday(page, username) {
-  await svc.signIn(page, username, { hash: 'today' });
+  await session.svc.signIn(page, username, { hash: 'today' });
   await page.locator('.n-view .n-today').waitFor();
   await page.waitForFunction(() => !document.querySelector('.n-view [data-today-chart] .n-loading'));
 }
@@ -50,7 +39,7 @@ const read = (page) => page.evaluate(() => {
 
 test('café owner: network up, sales, seven-day chart, tasks, shelf, latest sales; 390 and 1340 px, light and dark', async () => {
   for (const [width, theme] of [[1340, 'light'], [1340, 'dark'], [390, 'light'], [390, 'dark']]) {
-    await withPage(browser, async (page) => {
+    await withPage(session.browser, async (page) => {
       await openToday(page, 'cafe');
       await page.locator('.n-view [data-today-recent] .n-tl-i').first().waitFor();
       const v = await read(page);
@@ -74,13 +63,13 @@ test('café owner: network up, sales, seven-day chart, tasks, shelf, latest sale
 });
 
 test('hotel owner: the rooms task with its meter and the rooms shortcut; navigation from a task', async () => {
-  await withPage(browser, async (page) => {
+  await withPage(session.browser, async (page) => {
     await openToday(page, 'hotel');
     await page.locator('.n-view [data-today-tasks] .n-meter').first().waitFor();
     // One menu order and one service request: the shell's order poll counts both, and a
     // late answer of the page's own menu-order read does not lower it again.
     await page.waitForFunction(() => window._zlAppCtx?.getOrdersData?.()?.new_count === 2);
-    await svc.waitForRequests({ path: '/api/v1/menu-orders' }, 2);
+    await session.svc.waitForRequests({ path: '/api/v1/menu-orders' }, 2);
     await page.waitForFunction(() => document.querySelector('.n-view [data-today-tasks] .n-task')?.textContent.includes('طلبين'));
     const v = await read(page);
     assert.deepEqual(v.tasks, ['طلبين جداد مستنيين تأكيدك', '2 من 4 غرفة مشغولة', 'كروت «يوم كامل» قربت تخلص']);
@@ -94,8 +83,8 @@ test('hotel owner: the rooms task with its meter and the rooms shortcut; navigat
 });
 
 test('owner with every router offline: cut path, 0 online although the service counts sessions, urgent router task', async () => {
-  await svc.reset({ scenario: 'offline-with-sessions' });
-  await withPage(browser, async (page) => {
+  await session.svc.reset({ scenario: 'offline-with-sessions' });
+  await withPage(session.browser, async (page) => {
     await openToday(page, 'offline');
     // The shell's own /online read must not lift the figure either.
     await page.evaluate(() => window._zlAppCtx.loadOnline());
@@ -114,14 +103,14 @@ test('owner with every router offline: cut path, 0 online although the service c
 });
 
 test('a slow older answer never replaces newer numbers', async () => {
-  await withPage(browser, async (page) => {
+  await withPage(session.browser, async (page) => {
     // The first summary is slow and carries figures of an older moment; the
     // page is left and opened again before it lands.
-    await svc.injectFault('GET /sales/summary', {
+    await session.svc.injectFault('GET /sales/summary', {
       kind: 'status', status: 200, delay: 1500, times: 1,
       body: { ok: true, growth_pct: -42, days: [{ date: '2000-01-01', total: 1 }] },
     });
-    await svc.signIn(page, 'cafe', { hash: 'today' });
+    await session.svc.signIn(page, 'cafe', { hash: 'today' });
     await page.locator('.n-view .n-today').waitFor();
     await page.evaluate(() => { location.hash = '#cards'; });
     await page.waitForFunction(() => location.hash.startsWith('#cards'));
@@ -135,7 +124,7 @@ test('a slow older answer never replaces newer numbers', async () => {
 });
 
 test('a late answer of an earlier refresh in the same page is dropped', async () => {
-  await withPage(browser, async (page) => {
+  await withPage(session.browser, async (page) => {
     // Refresh 1 fails; the retry (refresh 2) is held back and later answers
     // with old figures; a saved price starts refresh 3, which answers at once.
     let calls = 0;
@@ -150,7 +139,7 @@ test('a late answer of an earlier refresh in the same page is dropped', async ()
       }
       return route.continue();
     });
-    const pkg = svc.store.packages.find((p) => p.owner_id === 1 && p.name === 'أسبوع');
+    const pkg = session.svc.store.packages.find((p) => p.owner_id === 1 && p.name === 'أسبوع');
     pkg.price = 0;
     await openToday(page, 'cafe');
     assert.equal((await read(page)).chartError, 'الخدمة مشغولة');
@@ -171,16 +160,16 @@ test('a late answer of an earlier refresh in the same page is dropped', async ()
 });
 
 test('each read fails on its own: only the sales summary shows an error, with retry', async () => {
-  await withPage(browser, async (page) => {
-    await svc.injectFault('GET /cards/recent', { kind: 'status', status: 500, times: 5 });
-    await svc.injectFault('GET /menu-orders', { kind: 'non-json', times: 1 });
-    await svc.injectFault('/hotel/:network', { kind: 'status', status: 500, times: 5 });
+  await withPage(session.browser, async (page) => {
+    await session.svc.injectFault('GET /cards/recent', { kind: 'status', status: 500, times: 5 });
+    await session.svc.injectFault('GET /menu-orders', { kind: 'non-json', times: 1 });
+    await session.svc.injectFault('/hotel/:network', { kind: 'status', status: 500, times: 5 });
     await openToday(page, 'hotel');
     let v = await read(page);
     assert.equal(v.errors, 0, 'failures of the other reads show nothing');
     assert.ok(v.chart);
 
-    await svc.injectFault('GET /sales/summary', { kind: 'status', status: 500, error: 'الخدمة مشغولة', times: 1 });
+    await session.svc.injectFault('GET /sales/summary', { kind: 'status', status: 500, error: 'الخدمة مشغولة', times: 1 });
     await page.evaluate(() => { location.hash = '#sell'; });
     await page.waitForFunction(() => location.hash === '#sell');
     await page.evaluate(() => { location.hash = '#today'; });
@@ -191,8 +180,8 @@ test('each read fails on its own: only the sales summary shows an error, with re
     assert.equal(v.errors, 0);
     assert.ok(v.chart);
   });
-  await withPage(browser, async (page) => {
-    await svc.injectFault('GET /sales/summary', { kind: 'status', status: 500, error: 'الخدمة مشغولة', times: 1 });
+  await withPage(session.browser, async (page) => {
+    await session.svc.injectFault('GET /sales/summary', { kind: 'status', status: 500, error: 'الخدمة مشغولة', times: 1 });
     await openToday(page, 'cafe');
     let v = await read(page);
     assert.equal(v.chartError, 'الخدمة مشغولة');
@@ -203,30 +192,30 @@ test('each read fails on its own: only the sales summary shows an error, with re
     await page.locator('.n-view [data-today-chart] .n-chart').waitFor();
     v = await read(page);
     assert.equal(v.errors, 0);
-    assert.equal((await svc.requestLog({ path: '/api/v1/me' })).length >= 2, true, 'the retry also reloads /me');
+    assert.equal((await session.svc.requestLog({ path: '/api/v1/me' })).length >= 2, true, 'the retry also reloads /me');
   });
 });
 
 test('hostile texts stay text on the dashboard', async () => {
   const { sweepHostile } = await import('../support/hostile.mjs');
   const { routes } = await import('../support/hostile-routes/today.mjs');
-  const findings = await sweepHostile(browser, routes, { service: svc });
+  const findings = await sweepHostile(session.browser, routes, { service: session.svc });
   assert.deepEqual(findings, []);
 });
 
 test('closing the shift from the dashboard refreshes the figures with /me', async () => {
-  await withPage(browser, async (page) => {
+  await withPage(session.browser, async (page) => {
     await page.addInitScript(() => { window.print = () => {}; });
     await openToday(page, 'cafe');
-    const before = (await svc.requestLog({ path: '/api/v1/me' })).length;
+    const before = (await session.svc.requestLog({ path: '/api/v1/me' })).length;
     await page.locator('.n-view [data-n-action="today-shift"]').click();
     const form = page.locator('.n-ov .n-sheet', { has: page.locator('button', { hasText: 'تقفيل الشيفت وإرسال التقرير' }) });
     await form.waitFor();
     await form.locator('button', { hasText: 'تقفيل الشيفت وإرسال التقرير' }).click();
     await page.locator('.n-ov button', { hasText: 'تقفيل الآن' }).click();
-    await svc.waitForRequests({ method: 'POST', path: '/api/v1/shifts/close' }, 1);
+    await session.svc.waitForRequests({ method: 'POST', path: '/api/v1/shifts/close' }, 1);
     await page.waitForFunction(() => !document.querySelector('.n-view [data-today-chart] .n-loading'));
-    await svc.waitForRequests({ path: '/api/v1/me' }, before + 1);
-    assert.ok((await svc.requestLog({ path: '/api/v1/me' })).length > before);
+    await session.svc.waitForRequests({ path: '/api/v1/me' }, before + 1);
+    assert.ok((await session.svc.requestLog({ path: '/api/v1/me' })).length > before);
   });
 });
