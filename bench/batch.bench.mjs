@@ -3,15 +3,13 @@
 // real shell. Reports the first draw with data, the redraw when every package's stock changed
 // at once, and a keystroke in the bundle sheet's quantity (live quote, preview and footer);
 // plus the bundle quote itself in Node.
-import { launchBrowser, newPage } from '../tests/support/browser.mjs';
-import { startService } from '../tests/support/service.mjs';
+import { newPage } from '../tests/support/browser.mjs';
+import { withServiceBrowser, FRAME, best } from './page-bench.mjs';
 import { quoteBatch } from '../dist/js/pages/cards/batch.js';
 
 export const name = 'batch';
 
 const RUNS = 7;
-const FRAME = 'one frame at 60 Hz = 16.7 ms';
-const best = (xs) => Math.min(...xs);
 
 function quoteRate() {
   const bundle = { id: 1, base_qty: 1000, base_price: 300.5, quota_mb: 1024, extra_100mb_price: 1.25, overrides: { 7: 250 }, tiers: [{ min_qty: 500, discount_pct: 5 }, { min_qty: 2000, discount_pct: 12.5 }] };
@@ -25,9 +23,7 @@ function quoteRate() {
 }
 
 export async function run() {
-  const svc = await startService();
-  const browser = await launchBrowser();
-  try {
+  return withServiceBrowser(async ({ svc, browser }) => {
     await svc.reset({ scenario: 'many-packages' });
     const page = await newPage(browser);
     await svc.signIn(page, 'catalog', { hash: 'cards' });
@@ -84,8 +80,5 @@ export async function run() {
       { what: 'bundle sheet quantity keystroke: to the next frame', value: best(m.keyFrame), unit: 'ms' },
       { what: 'bundle quote (Node)', value: q.perQuote, unit: 'µs', note: '200,000 quotes' },
     ];
-  } finally {
-    await browser.close();
-    await svc.close();
-  }
+  });
 }

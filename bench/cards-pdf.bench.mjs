@@ -4,20 +4,16 @@
 // until its template tiles are drawn, the template list fetched over loopback), choosing the
 // dense template (its paper preview drawn), and the redraw on a batch update with nothing
 // changed.
-import { launchBrowser, newPage } from '../tests/support/browser.mjs';
-import { startService } from '../tests/support/service.mjs';
+import { newPage } from '../tests/support/browser.mjs';
+import { withServiceBrowser, FRAME, best } from './page-bench.mjs';
 import { PRINT_OWNER, BIG_SERIES } from '../dev-service/seed/45-templates.js';
 
 export const name = 'cards-pdf';
 
 const RUNS = 7;
-const FRAME = 'one frame at 60 Hz = 16.7 ms';
-const best = (xs) => Math.min(...xs);
 
 export async function run() {
-  const svc = await startService();
-  const browser = await launchBrowser();
-  try {
+  return withServiceBrowser(async ({ svc, browser }) => {
     await svc.reset();
     const base = svc.store.cardTemplates.find((t) => t.id === 'tpl-classic');
     svc.store.cardTemplates.push({ ...structuredClone(base), id: 'tpl-dense', owner_id: PRINT_OWNER, name: 'كثيف', def: false, sheet: { ...base.sheet, cols: 10, rows: 30 } });
@@ -57,8 +53,5 @@ export async function run() {
       { what: 'dense template chosen: to the next frame', value: best(m.denseFrame), unit: 'ms', note },
       { what: 'batch update redraw, nothing changed (300 previews)', value: best(m.same), unit: 'ms', against: FRAME, ratio: best(m.same) / 16.7, note },
     ];
-  } finally {
-    await browser.close();
-    await svc.close();
-  }
+  });
 }

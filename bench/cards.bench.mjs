@@ -3,20 +3,15 @@
 // data (the view mounted over packages already known) and the heaviest updates: every one of
 // 300 shown tickets changing at once, a search keystroke over all of them, and the frequent
 // redraw on the shell's figures when nothing in the list changed.
-import { launchBrowser, newPage } from '../tests/support/browser.mjs';
-import { startService } from '../tests/support/service.mjs';
+import { newPage } from '../tests/support/browser.mjs';
+import { withServiceBrowser, FRAME, best } from './page-bench.mjs';
 
 export const name = 'cards';
 
 const RUNS = 9;
-const FRAME = 'one frame at 60 Hz = 16.7 ms';
-// The least disturbed of several runs: other work on the machine only ever adds time.
-const best = (xs) => Math.min(...xs);
 
 export async function run() {
-  const svc = await startService();
-  const browser = await launchBrowser();
-  try {
+  return withServiceBrowser(async ({ svc, browser }) => {
     await svc.reset({ scenario: 'many-packages' });
     const page = await newPage(browser);
     await svc.signIn(page, 'catalog', { hash: 'cards/prices' });
@@ -76,8 +71,5 @@ export async function run() {
       { what: 'search keystroke over 300: script', value: best(m.search), unit: 'ms', against: FRAME, ratio: best(m.search) / 16.7, note: `${note}; ${m.shown} left shown` },
       { what: 'search keystroke over 300: to the next frame', value: best(m.searchFrame), unit: 'ms', note },
     ];
-  } finally {
-    await browser.close();
-    await svc.close();
-  }
+  });
 }
