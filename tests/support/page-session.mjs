@@ -40,6 +40,18 @@ export function pageSession({ shellRoot = false, pageOptions = {}, prepare } = {
   return session;
 }
 
+// For files that talk to the stand-in over HTTP only: one stand-in for the file, back to its
+// seed before each test.
+export function serviceSession(options = {}) {
+  const session = { svc: null };
+  before(async () => {
+    session.svc = await startService(options);
+  });
+  after(() => session.svc?.close());
+  beforeEach(() => session.svc.reset());
+  return session;
+}
+
 // For pages that need no service: one Chromium and one static server of `root` for the file.
 export function staticSession(root) {
   const session = { browser: null, server: null };

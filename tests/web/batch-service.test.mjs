@@ -1,23 +1,18 @@
 // The stand-in's generation endpoints over HTTP: the charge with balance and credit limit,
 // exempt accounts, coupons, the request id index (repeats, a repeat while the first is still
 // running, refusals not remembered), package generation, and the sales week.
-import { test, before, after, beforeEach } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startService } from '../support/service.mjs';
 import { stockBySrvid } from '../../dev-service/lib/stock.js';
+import { serviceSession } from '../support/page-session.mjs';
 
-let svc;
-before(async () => {
-  svc = await startService();
-});
-after(() => svc?.close());
-beforeEach(() => svc.reset());
+const session = serviceSession();
 
-const call = (username, method, path, body) => svc.apiAs(username, method, path, body);
-const owner = (username) => svc.store.accounts.find((a) => a.username === username);
-const srvidOf = (username, name) => svc.store.packages.find((p) => p.owner_id === owner(username).id && p.name === name).srvid;
-const batchesOf = (username) => svc.store.bundleOrders.filter((o) => o.owner_id === owner(username).id);
-const stock = (username, srvid) => stockBySrvid(svc.store, owner(username).id).get(srvid) || 0;
+const call = (username, method, path, body) => session.svc.apiAs(username, method, path, body);
+const owner = (username) => session.svc.store.accounts.find((a) => a.username === username);
+const srvidOf = (username, name) => session.svc.store.packages.find((p) => p.owner_id === owner(username).id && p.name === name).srvid;
+const batchesOf = (username) => session.svc.store.bundleOrders.filter((o) => o.owner_id === owner(username).id);
+const stock = (username, srvid) => stockBySrvid(session.svc.store, owner(username).id).get(srvid) || 0;
 const hourBody = (username, extra = {}) => ({ bundle_id: 1, srvid: srvidOf(username, 'ساعة واحدة'), qty: 100, quota_mb: 0, ...extra });
 
 test('a bundle batch charges the balance, makes the cards and answers the batch', async () => {
@@ -29,7 +24,7 @@ test('a bundle batch charges the balance, makes the cards and answers the batch'
   assert.match(data.series, /^B\d{4}$/);
   assert.equal(owner('cafe').balance, 205);
   assert.equal(stock('cafe', srvid), before + 150);
-  assert.ok(svc.store.cards.filter((c) => c.series === data.series).length === 150);
+  assert.ok(session.svc.store.cards.filter((c) => c.series === data.series).length === 150);
   const listed = (await call('cafe', 'GET', '/bundles/orders')).data.orders.find((o) => o.series === data.series);
   assert.deepEqual([listed.qty, listed.total_price, listed.bundle_name], [150, 45, 'كروت ساعة — 1000 كارت']);
   assert.equal((await call('cafe', 'GET', '/bundles')).data.balance, 205);
@@ -120,14 +115,14 @@ test('the request id: a repeat answers the same batch without a charge; a refusa
   const fixed = await call('cafe', 'POST', '/bundles/generate', hourBody('cafe', { qty: 150, request_id: 'fix-me' }));
   assert.deepEqual([fixed.status, fixed.data.duplicate, fixed.data.total_price], [200, false, 45]);
 
-  await svc.injectFault('POST /bundles/generate', { kind: 'apply-then-500' });
+  await session.svc.injectFault('POST /bundles/generate', { kind: 'apply-then-500' });
   assert.equal((await call('cafe', 'POST', '/bundles/generate', hourBody('cafe', { request_id: 'lost' }))).status, 500);
   const found = (await call('cafe', 'POST', '/bundles/generate', hourBody('cafe', { request_id: 'lost' }))).data;
   assert.deepEqual([found.duplicate, found.new_balance], [true, 145]);
 });
 
 test('a repeat that arrives while the first is still running waits and answers the same batch', async () => {
-  await svc.reset({ scenario: 'slow-generation' });
+  await session.svc.reset({ scenario: 'slow-generation' });
   const body = hourBody('cafe', { request_id: 'twice' });
   const [a, b] = await Promise.all([call('cafe', 'POST', '/bundles/generate', body), call('cafe', 'POST', '/bundles/generate', body)]);
   assert.equal(a.data.series, b.data.series);
@@ -173,7 +168,7 @@ test('package generation: free for on-demand and exempt accounts, refused in bun
 });
 
 test('GET /sales/summary counts the cards sold at the till per day, today from the live figure', async () => {
-  await svc.reset({ clock: '2026-03-10T10:00:00Z' });
+  await session.svc.reset({ clock: '2026-03-10T10:00:00Z' });
   const days = (await call('cafe', 'GET', '/sales/summary')).data.days;
   assert.deepEqual(days.map((d) => d.count), [45, 0, 28, 40, 21, 34, 28]);
   assert.deepEqual((await call('restaurant', 'GET', '/sales/summary')).data.days.map((d) => d.count), [0, 0, 0, 0, 0, 0, 0]);

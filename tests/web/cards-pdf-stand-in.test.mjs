@@ -3,29 +3,24 @@
 // till leave the printable set, a range running past the printable cards says so in its header,
 // a locked batch refuses other designs, bad requests are refused, and contacts are kept per
 // package.
-import { test, before, after, beforeEach } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { startService } from '../support/service.mjs';
 import { cardList } from '../../dev-service/lib/stock.js';
 import { PRINT_OWNER, BIG_SERIES, LOCKED_SERIES } from '../../dev-service/seed/45-templates.js';
+import { serviceSession } from '../support/page-session.mjs';
 
-let svc;
-before(async () => {
-  svc = await startService();
-});
-after(() => svc?.close());
-beforeEach(() => svc.reset());
+const session = serviceSession();
 
 async function call(username, method, path, body) {
-  const answer = await svc.apiAs(username, method, path, body);
+  const answer = await session.svc.apiAs(username, method, path, body);
   if (answer.type.startsWith('application/pdf')) return { status: answer.status, count: answer.headers.get('x-zl-printed-count'), pdf: answer.bytes };
   return answer;
 }
 
 const pdfCodes = (pdf) => [...execFileSync('pdftotext', ['-layout', '-', '-'], { input: pdf }).toString().matchAll(/No\. (\d+)/g)].map((m) => m[1]);
 const pdfPins = (pdf) => [...execFileSync('pdftotext', ['-layout', '-', '-'], { input: pdf }).toString().matchAll(/PIN (\d+)/g)].map((m) => m[1]);
-const batchCards = (series) => cardList(svc.store).filter((c) => c.owner_id === PRINT_OWNER && c.series === series);
+const batchCards = (series) => cardList(session.svc.store).filter((c) => c.owner_id === PRINT_OWNER && c.series === series);
 const orders = async () => Object.fromEntries((await call('offline', 'GET', '/bundles/orders')).data.orders.map((o) => [o.series, o]));
 const counters = (o) => [o.printable_pdf, o.pdf_printed, o.available_thermal, o.thermal_dispensed];
 

@@ -1,18 +1,13 @@
 // The stand-in's package endpoints over HTTP: stock counted from the cards, package creation
 // with its checks, the default speed applied or not, selling prices, and the bundle reads.
-import { test, before, after, beforeEach } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startService } from '../support/service.mjs';
 import { IN_STOCK, makeCards, cardList } from '../../dev-service/lib/stock.js';
+import { serviceSession } from '../support/page-session.mjs';
 
-let svc;
-before(async () => {
-  svc = await startService();
-});
-after(() => svc?.close());
-beforeEach(() => svc.reset());
+const session = serviceSession();
 
-const call = (username, method, path, body) => svc.apiAs(username, method, path, body);
+const call = (username, method, path, body) => session.svc.apiAs(username, method, path, body);
 const me = async (username) => (await call(username, 'GET', '/me')).data;
 const stockOf = (answer, srvid) => answer.packages.find((p) => p.srvid === srvid)?.stock;
 
@@ -20,10 +15,10 @@ test('stock is the count of ready cards: a sale lowers it, new cards raise it, s
   const cafe = await me('cafe');
   assert.deepEqual(cafe.packages.map((p) => [p.name, p.stock]), [['ساعة واحدة', 120], ['يوم كامل', 12], ['أسبوع', 45], ['باقة 5 جيجا', 0]]);
   const day = cafe.packages[1];
-  const card = cardList(svc.store).find((c) => c.srvid === day.srvid && c.state === IN_STOCK);
+  const card = cardList(session.svc.store).find((c) => c.srvid === day.srvid && c.state === IN_STOCK);
   card.state = 'sold';
-  const pkg = svc.store.packages.find((p) => p.srvid === day.srvid);
-  makeCards(svc.store, pkg, 3);
+  const pkg = session.svc.store.packages.find((p) => p.srvid === day.srvid);
+  makeCards(session.svc.store, pkg, 3);
   assert.equal(stockOf(await me('cafe'), day.srvid), 14);
   assert.equal(stockOf(await me('cashier'), day.srvid), 14);
   assert.equal('stock' in pkg, false, 'no second count is kept on the package');
@@ -62,7 +57,7 @@ test('POST /packages: refusals name the problem; a new package starts at stock 0
   assert.equal(after.packages.length, 5);
   assert.deepEqual(after.packages.at(-1), { ...data.package, stock: 0 });
   assert.equal(data.package.quota_mb, 5120);
-  const ids = svc.store.packages.map((p) => p.srvid);
+  const ids = session.svc.store.packages.map((p) => p.srvid);
   assert.equal(new Set(ids).size, ids.length, 'ids stay unique');
   assert.equal((await me('restaurant')).packages.some((p) => p.name === 'باقة المسا'), false);
 
