@@ -112,9 +112,13 @@ describe('one running window', () => {
     await new Promise((r) => elsewhere.listen(0, '127.0.0.1', r));
     try {
       for (const target of [`http://127.0.0.1:${elsewhere.address().port}/`, 'about:blank']) {
-        await app.exec('location.href = arguments[0]; return true', target);
+        // Started after the script has answered: a navigation begun inside the script can keep
+        // WebDriver waiting for a page load that the host never lets happen.
+        await app.exec('const to = arguments[0]; setTimeout(() => { location.href = to; }, 0); return true', target);
         await new Promise((r) => setTimeout(r, 800));
-        await waitFor(async () => (await app.exec('return location.href')) === 'zellamo://app/index.html', { what: `the page to stay after ${target}` });
+        // The driver's own record of the address, not a script: a script sent while the host
+        // brings the application back can be lost with the document it was sent to.
+        await waitFor(async () => (await app.call('GET', '/url')) === 'zellamo://app/index.html', { what: `the page to stay after ${target}` });
       }
     } finally {
       elsewhere.close();
