@@ -66,6 +66,7 @@ test('Back and Forward follow the push and replace rules', async () => {
     await waitHash(page, '#cards/prices');
     await nav(page, 'money'); // neither portal nor router: replaced
     await waitHash(page, '#money/overview');
+    await probe(page, 'money'); // mounted before Back, which would otherwise cut its load short
     assert.equal(await page.evaluate(() => history.length), start + 3);
 
     const log = await pageLog(page);
