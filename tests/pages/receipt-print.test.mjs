@@ -71,6 +71,24 @@ test('prints share one canvas: receipts printed together or one after a taller o
   assert.ok(alone[0].stream.raster.height > alone[1].stream.raster.height + 300);
 });
 
+test('a canvas that is not pure grey (coloured text edges) still goes out as its PNG, through the browser\'s encoder', async () => {
+  const page = await openFixture(session.browser, session.server.url);
+  // As a system drawing text with coloured sub-pixel edges would give: one pixel tinted.
+  await page.evaluate(() => {
+    const read = CanvasRenderingContext2D.prototype.getImageData;
+    CanvasRenderingContext2D.prototype.getImageData = function (...args) {
+      const img = read.apply(this, args);
+      img.data.set([200, 40, 40, 255], 0);
+      return img;
+    };
+  });
+  const job = readJob((await printReceipt(page, sampleReceipt(3))).jobs[0]);
+  assert.deepEqual([...job.png.data.subarray(0, 4)], [200, 40, 40, 255]);
+  assert.deepEqual([job.png.width, job.png.height], [576, job.stream.raster.height]);
+  const fromPng = pngDots(job.png);
+  assert.equal(fromPng.dots.findIndex((d, i) => d !== job.dots.dots[i]), -1);
+});
+
 test('the configuration decides paper, cut and drawer; an override is sent as given', async () => {
   const page = await openFixture(session.browser, session.server.url, { config: { paper_mm: 58, open_drawer: true } });
   const cases = [
