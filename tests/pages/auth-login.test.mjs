@@ -175,7 +175,6 @@ test('registerLink and loginBody over the places the app runs in', () => {
 test('screenshots of the sign-in view', async () => {
   for (const [width, theme] of [[390, 'light'], [390, 'dark'], [1340, 'light'], [1340, 'dark']]) {
     await withPage(async (page) => {
-      await page.addInitScript((t) => localStorage.setItem('zll-app-theme', t), theme);
       await openSignIn(page);
       await page.evaluate(() => document.activeElement?.blur());
       const logo = page.locator(`.n-auth-logo img:visible`);
@@ -186,6 +185,6 @@ test('screenshots of the sign-in view', async () => {
       await submit(page, 'cafe', 'wrong');
       await page.locator('[data-zl-auth-error] .n-banner').waitFor();
       await screenshot(page, `auth-login-refused-${width}-${theme}`);
-    }, { width, colorScheme: theme });
+    }, { width, theme });
   }
 });

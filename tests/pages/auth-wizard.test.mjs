@@ -269,7 +269,6 @@ test('screenshots of the wizard steps', async () => {
   for (const [width, theme] of [[390, 'light'], [390, 'dark'], [1340, 'light'], [1340, 'dark']]) {
     await reset();
     await withPage(async (page) => {
-      await page.addInitScript((t) => localStorage.setItem('zll-app-theme', t), theme);
       await openWizard(page);
       await screenshot(page, `auth-wizard-welcome-${width}-${theme}`);
       await toRouterStep(page);
@@ -281,6 +280,6 @@ test('screenshots of the wizard steps', async () => {
       await page.click(SETUP);
       await page.locator(STEP(2)).waitFor();
       await screenshot(page, `auth-wizard-done-${width}-${theme}`);
-    }, { width, colorScheme: theme });
+    }, { width, theme });
   }
 });

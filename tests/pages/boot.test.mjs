@@ -16,14 +16,13 @@ const { withPage } = session;
 const storedToken = (page) => page.evaluate(() => localStorage.getItem('zl_saas_token'));
 
 test('boot with no token shows the sign-in entry point and asks the service nothing', async () => {
-  for (const [width, colorScheme, theme] of [[1340, 'light', 'light'], [390, 'dark', 'dark']]) {
+  for (const [width, theme] of [[1340, 'light'], [390, 'dark']]) {
     await withPage(async (page) => {
-      await page.addInitScript((t) => localStorage.setItem('zll-app-theme', t), theme);
       await page.goto(appUrl());
       await page.locator(LOGIN).first().waitFor();
       assert.equal(await page.evaluate(() => document.documentElement.dataset.theme), theme, 'the stored theme is applied before styles');
       await screenshot(page, `boot-signed-out-${width}-${theme}`);
-    }, { width, colorScheme });
+    }, { width, theme });
   }
   assert.deepEqual(await requestLog({ path: '/api/v1/me' }), []);
 });

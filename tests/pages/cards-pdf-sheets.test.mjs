@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { screenshot } from '../support/browser.mjs';
-import { withPage, sheet, toastText } from '../support/cards-page.mjs';
+import { sheet, toastText } from '../support/cards-page.mjs';
 import { cardList } from '../../dev-service/lib/stock.js';
 import { PRINT_OWNER, BIG_SERIES, LOCKED_SERIES } from '../../dev-service/seed/45-templates.js';
 import { pageSession } from '../support/page-session.mjs';
@@ -48,7 +48,7 @@ async function download(page, top, action = 'pdf-download') {
 const lastCount = (top) => top.locator('[data-zl-last-count] b').textContent();
 
 test('a 250-card batch in two ranges: the right cards in order, named by their start; the same range again reserves nothing', async () => {
-  await withPage(session.browser, async (page) => {
+  await session.withPage(async (page) => {
     const cards = printable(BIG_SERIES).map((c) => c.code);
     const top = await openPdfSheet(page, 'offline', BIG_SERIES);
     assert.equal(await top.locator('[data-zl-printable] b').textContent(), '250 كارت');
@@ -90,7 +90,7 @@ test('a 250-card batch in two ranges: the right cards in order, named by their s
 });
 
 test('a file with fewer cards than asked is reported and the next part starts after it', async () => {
-  await withPage(session.browser, async (page) => {
+  await session.withPage(async (page) => {
     const top = await openPdfSheet(page, 'offline', BIG_SERIES);
     // Ten of the batch's cards are sold at the till while the sheet is open.
     const ready = cardList(session.svc.store).filter((c) => c.owner_id === PRINT_OWNER && c.series === BIG_SERIES && c.state === 'in_stock');
@@ -109,7 +109,7 @@ test('a file with fewer cards than asked is reported and the next part starts af
 });
 
 test('refused, uncertain and out-of-range exports show their message and never repeat by themselves', async () => {
-  await withPage(session.browser, async (page) => {
+  await session.withPage(async (page) => {
     const top = await openPdfSheet(page, 'offline', BIG_SERIES);
     await top.locator('[data-n-action="pdf-range"]').click();
     await top.locator('input[name="range_start"]').fill('240');
@@ -140,7 +140,7 @@ test('refused, uncertain and out-of-range exports show their message and never r
 });
 
 test('a locked batch offers only its design and sends no template id', async () => {
-  await withPage(session.browser, async (page) => {
+  await session.withPage(async (page) => {
     const top = await openPdfSheet(page, 'offline', LOCKED_SERIES);
     assert.equal(await top.locator('[data-zl-locked]').textContent(), 'الدفعة دي مرتبطة بتصميم ثابت.');
     assert.deepEqual(await top.locator('.n-tpl-tile b').allTextContents(), ['تصميم الدفعة · تصميمي']);
@@ -155,7 +155,7 @@ test('a locked batch offers only its design and sends no template id', async () 
 });
 
 test('batch detail: facts and tiles; a new WhatsApp number typed in Arabic digits is saved and the message sent', async () => {
-  await withPage(session.browser, async (page) => {
+  await session.withPage(async (page) => {
     const opened = [];
     await page.context().route('https://wa.me/**', (route) => {
       opened.push(route.request().url());
@@ -192,7 +192,7 @@ test('batch detail: facts and tiles; a new WhatsApp number typed in Arabic digit
 });
 
 test('just generated: the ticket on its stage and the print tile; the picker lists printable batches; phones at 390 px in dark', async () => {
-  await withPage(session.browser, async (page) => {
+  await session.withPage(async (page) => {
     await openWith(page, 'offline', 'openBatchDetailSheet', { series: BIG_SERIES, generated: true, bundle: { name: 'x', duration_val: 1, duration_unit: 'hour' } });
     const top = await sheet(page, '260 كارت جاهزين');
     assert.equal(await top.locator('.n-bd-stage .n-mtk').count(), 1);
@@ -206,7 +206,7 @@ test('just generated: the ticket on its stage and the print tile; the picker lis
     await screenshot(page, 'cards-pdf-export-390-dark');
   }, { theme: 'dark', width: 390, height: 844 });
 
-  await withPage(session.browser, async (page) => {
+  await session.withPage(async (page) => {
     await openWith(page, 'offline', 'openBatchListSheet');
     const top = await sheet(page, 'اطبع مجموعة');
     await top.locator('[data-n-action="batch-open"]').first().waitFor();
@@ -218,14 +218,14 @@ test('just generated: the ticket on its stage and the print tile; the picker lis
 });
 
 test('the picker: empty and failed loads; templates from a hostile venue draw as text with checked styles', async () => {
-  await withPage(session.browser, async (page) => {
+  await session.withPage(async (page) => {
     for (const c of cardList(session.svc.store)) if (c.owner_id === PRINT_OWNER && c.state === 'in_stock') c.state = 'sold';
     await openWith(page, 'offline', 'openBatchListSheet');
     const top = await sheet(page, 'اطبع مجموعة');
     await top.locator('.n-empty h3', { hasText: 'مفيش دفعات متاحة للطباعة' }).waitFor();
   });
   await session.svc.reset();
-  await withPage(session.browser, async (page) => {
+  await session.withPage(async (page) => {
     await session.svc.signIn(page, 'offline', { hash: 'cards/prices' });
     await session.svc.injectFault('GET /bundles/orders', { kind: 'status', status: 500, error: 'السيرفر مشغول' });
     await page.evaluate(() => import('./js/pages/cards/pdf.js?v=112').then((m) => m.openBatchListSheet(window._zlAppCtx)));
@@ -235,7 +235,7 @@ test('the picker: empty and failed loads; templates from a hostile venue draw as
     await top.locator('[data-n-action="batch-open"]').first().waitFor();
   });
 
-  await withPage(session.browser, async (page) => {
+  await session.withPage(async (page) => {
     await page.addInitScript(() => {
       window.__zlXssHits = [];
       window.__zlXss = (tag) => window.__zlXssHits.push(tag);
@@ -261,7 +261,7 @@ test('the picker: empty and failed loads; templates from a hostile venue draw as
 });
 
 test('with the desktop bridge: the PDF goes to openPdfBlob for Downloads, a failed save is shown, and WhatsApp opens only after the number is saved', async () => {
-  await withPage(session.browser, async (page) => {
+  await session.withPage(async (page) => {
     await page.context().route('https://wa.me/**', (route) => route.fulfill({ status: 200, contentType: 'text/html', body: '' }));
     // A stand-in of the bridge that records what it is given; the first save fails as the
     // host would, the next ones succeed. window.open is recorded the same way.
@@ -316,7 +316,7 @@ test('with the desktop bridge: the PDF goes to openPdfBlob for Downloads, a fail
 });
 
 test('template preview: fixed-width text sits at the edge its alignment names, as right-to-left text does', async () => {
-  await withPage(session.browser, async (page) => {
+  await session.withPage(async (page) => {
     await page.goto(`${session.svc.url}/__test/blank`);
     await page.addStyleTag({ url: `${session.svc.url}/app.css?v=46` });
     const edges = await page.evaluate(async () => {
@@ -350,7 +350,7 @@ test('template preview: fixed-width text sits at the edge its alignment names, a
 });
 
 test('template images: one request per asset for every preview of it, painted as it arrives, freed with the sheet', async () => {
-  await withPage(session.browser, async (page) => {
+  await session.withPage(async (page) => {
     const top = await openPdfSheet(page, 'cafe', 'B0001');
     await top.locator('[data-n-id="tpl-nile"]').click();
     await page.waitForFunction(() => document.querySelectorAll('.n-sheet .n-paper-cell .n-tpv-logo.n-tpv-loaded').length === 8);

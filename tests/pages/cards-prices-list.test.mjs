@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { screenshot } from '../support/browser.mjs';
 import { sweepHostile } from '../support/hostile.mjs';
 import { routes as hostileRoutes } from '../support/hostile-routes/cards.mjs';
-import { withPage, openPrices, tickets, chipCounts, sheet } from '../support/cards-page.mjs';
+import { openPrices, tickets, chipCounts, sheet } from '../support/cards-page.mjs';
 import { pageSession } from '../support/page-session.mjs';
 
 const session = pageSession();
@@ -28,7 +28,7 @@ async function catalogAnswer() {
 
 test('the list at 390 and 1340 px, light and dark: tickets with their parts, prices and stock marks', async () => {
   for (const [width, theme] of [[1340, 'light'], [1340, 'dark'], [390, 'light'], [390, 'dark']]) {
-    await withPage(session.browser, async (page) => {
+    await session.withPage(async (page) => {
       await openPrices(session.svc, page);
       const list = await tickets(page);
       assert.deepEqual(list.map((t) => [t.value, t.name, t.price, t.stock, t.tone, t.low, t.out]), [
@@ -54,7 +54,7 @@ test('search and chips over 60 packages: counts follow the search, typing and fi
   const all = await catalogAnswer();
   const named = (text) => all.filter((p) => p.name.includes(text));
   const inStock = (list) => list.filter((p) => p.stock > 0).length;
-  await withPage(session.browser, async (page) => {
+  await session.withPage(async (page) => {
     await openPrices(session.svc, page, 'catalog');
     assert.deepEqual(await chipCounts(page), {
       all: { count: 60, pressed: true }, in: { count: inStock(all), pressed: false }, out: { count: 60 - inStock(all), pressed: false },
@@ -89,7 +89,7 @@ test('search and chips over 60 packages: counts follow the search, typing and fi
 });
 
 test('paging: 25 at a time, the rest announced, focus on the first new ticket', async () => {
-  await withPage(session.browser, async (page) => {
+  await session.withPage(async (page) => {
     await openPrices(session.svc, page, 'catalog');
     assert.equal((await view(page)).more, 'اعرض 25 كمان');
     await page.click('.n-view [data-n-action="more"]');
@@ -108,7 +108,7 @@ test('paging: 25 at a time, the rest announced, focus on the first new ticket', 
 });
 
 test('a failed load shows the service message with retry above the last data; retry recovers', async () => {
-  await withPage(session.browser, async (page) => {
+  await session.withPage(async (page) => {
     await openPrices(session.svc, page);
     // The ready-cards view reads GET /me too: the fault is for the prices view's next load.
     await page.click('.n-subtabs [data-n-tab="stock"]');
@@ -133,7 +133,7 @@ test('a failed load shows the service message with retry above the last data; re
 
 test('first load without packages shows the loading line, then the empty state with its add button', async () => {
   session.svc.store.packages = session.svc.store.packages.filter((p) => p.owner_id !== 9);
-  await withPage(session.browser, async (page) => {
+  await session.withPage(async (page) => {
     await session.svc.signIn(page, 'norouters', { hash: 'today' });
     await session.svc.injectFault('GET /me', { kind: 'delay', delay: 1200 });
     await page.evaluate(() => { location.hash = '#cards/prices'; });
@@ -151,7 +151,7 @@ test('first load without packages shows the loading line, then the empty state w
 });
 
 test('the shell loads the bundle data through the card loader, with the partner summary for a partner', async () => {
-  await withPage(session.browser, async (page) => {
+  await session.withPage(async (page) => {
     await openPrices(session.svc, page, 'partner');
     const since = (await session.svc.requestLog({})).at(-1).seq;
     const result = await page.evaluate(() => window._zlAppCtx.loadBundles());
@@ -167,7 +167,7 @@ test('the shell loads the bundle data through the card loader, with the partner 
 });
 
 test('staff never get the prices view', async () => {
-  await withPage(session.browser, async (page) => {
+  await session.withPage(async (page) => {
     await session.svc.signIn(page, 'cashier', { hash: 'cards/prices' });
     await page.waitForTimeout(600);
     assert.equal(await page.locator('.n-view [data-zl-prices], .n-pk-tools').count(), 0);
@@ -180,7 +180,7 @@ test('the hostile account: package and venue names stay text in the list and eve
   // sweep runs every route of the page.
   const findings = await sweepHostile(session.browser, hostileRoutes.slice(0, 1), { service: session.svc });
   assert.deepEqual(findings, []);
-  await withPage(session.browser, async (page) => {
+  await session.withPage(async (page) => {
     await page.addInitScript(() => { window.__zlXss = (tag) => { (window.__hits ||= []).push(tag); }; });
     await openPrices(session.svc, page, 'hostile');
     const names = (await tickets(page)).map((t) => t.name);

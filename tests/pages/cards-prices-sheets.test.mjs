@@ -4,7 +4,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { screenshot } from '../support/browser.mjs';
-import { withPage, openPrices, tickets, sheet, sheetGone, toastText } from '../support/cards-page.mjs';
+import { openPrices, tickets, sheet, sheetGone, toastText } from '../support/cards-page.mjs';
 import { pageSession } from '../support/page-session.mjs';
 
 const session = pageSession();
@@ -19,7 +19,7 @@ async function openNewPackage(page) {
 }
 
 test('a package made from the data template with no name is sent as the template says and shows at stock 0', async () => {
-  await withPage(session.browser, async (page) => {
+  await session.withPage(async (page) => {
     await openPrices(session.svc, page);
     const top = await openNewPackage(page);
     assert.equal(await top.locator('[data-zl-tpl="2h"]').getAttribute('aria-pressed'), 'true');
@@ -50,7 +50,7 @@ test('a package made from the data template with no name is sent as the template
 });
 
 test('the new-package form: a custom speed and a typed name are sent; bad entries are refused before sending', async () => {
-  await withPage(session.browser, async (page) => {
+  await session.withPage(async (page) => {
     await openPrices(session.svc, page);
     const top = await openNewPackage(page);
     await top.locator('input[name="price"]').fill('');
@@ -86,7 +86,7 @@ test('the new-package form: a custom speed and a typed name are sent; bad entrie
 });
 
 test('a refused save keeps the sheet open with the service message and sends nothing more', async () => {
-  await withPage(session.browser, async (page) => {
+  await session.withPage(async (page) => {
     await openPrices(session.svc, page);
     let top = await openNewPackage(page);
     await session.svc.injectFault('POST /packages', { kind: 'status', status: 400, error: 'فيه باقة بنفس الاسم', code: 'DUPLICATE' });
@@ -114,7 +114,7 @@ test('a refused save keeps the sheet open with the service message and sends not
 });
 
 test('the default speed: applied to every package, or kept for new ones only', async () => {
-  await withPage(session.browser, async (page) => {
+  await session.withPage(async (page) => {
     await openPrices(session.svc, page);
     assert.match(await page.locator('.n-view .n-row-t').first().textContent(), /السرعة الافتراضية للمكان: سريعة \(10 ميجا\)/);
     await page.click('.n-view [data-n-action="speed"]');
@@ -163,7 +163,7 @@ test('the default speed: applied to every package, or kept for new ones only', a
 });
 
 test('the selling price from the detail sheet: prefilled, estimated, checked, saved into the list', async () => {
-  await withPage(session.browser, async (page) => {
+  await session.withPage(async (page) => {
     await openPrices(session.svc, page);
     await page.locator('.n-view [data-n-action="package"]', { hasText: 'يوم كامل' }).click();
     let top = await sheet(page, 'يوم كامل');
@@ -231,7 +231,7 @@ for (const kind of ['apply-then-500', 'break-off']) {
   test(`uncertain writes (${kind}): one request, the packages reloaded, a warning, never repeated`, async () => {
     for (const write of WRITES) {
       await session.svc.reset();
-      await withPage(session.browser, async (page) => {
+      await session.withPage(async (page) => {
         await openPrices(session.svc, page);
         const top = await write.open(page);
         await write.fill(top);
@@ -253,7 +253,7 @@ for (const kind of ['apply-then-500', 'break-off']) {
 }
 
 test('a new package is made once: a repeated save after an unconfirmed one, and a session.browser re-send, carry the same request id', async () => {
-  await withPage(session.browser, async (page) => {
+  await session.withPage(async (page) => {
     await openPrices(session.svc, page);
     const before = session.svc.store.packages.length;
     let top = await openNewPackage(page);

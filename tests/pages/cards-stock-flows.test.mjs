@@ -6,7 +6,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { screenshot } from '../support/browser.mjs';
-import { withPage, sheet, sheetGone, toastText } from '../support/cards-page.mjs';
+import { sheet, sheetGone, toastText } from '../support/cards-page.mjs';
 import { pageSession } from '../support/page-session.mjs';
 
 const session = pageSession();
@@ -62,7 +62,7 @@ async function generated(page, count) {
 
 test('the view at 390 and 1340 px, light and dark: shelf, catalogue with balance, batches and the sales week', async () => {
   for (const [width, theme] of [[1340, 'light'], [390, 'dark']]) {
-    await withPage(session.browser, async (page) => {
+    await session.withPage(async (page) => {
       await openStock(page);
       const v = await viewFacts(page);
       assert.equal(v.balance, '250 ج');
@@ -85,7 +85,7 @@ test('the view at 390 and 1340 px, light and dark: shelf, catalogue with balance
 });
 
 test('buying a bundle batch: the request, the batch, the new balance and the stock', async () => {
-  await withPage(session.browser, async (page) => {
+  await session.withPage(async (page) => {
     await openStock(page);
     const top = await bundleSheet(page, 1);
     assert.equal(await top.locator('input[name="qty"]').inputValue(), '1000');
@@ -114,7 +114,7 @@ test('buying a bundle batch: the request, the batch, the new balance and the sto
 });
 
 test('the quote in the sheet is what the service charges, for every seed bundle, with and without a coupon', async () => {
-  await withPage(session.browser, async (page) => {
+  await session.withPage(async (page) => {
     await openStock(page, 'reseller');
     assert.deepEqual((await viewFacts(page)).bundles.map((b) => b[1]), ['270 ج', '0 ج', '360 ج']);
     assert.match(await page.locator('.n-view [data-zl-wallet]').textContent(), /حد الآجل100 ج/);
@@ -152,7 +152,7 @@ test('the quote in the sheet is what the service charges, for every seed bundle,
 });
 
 test('a coupon is dropped when the form changes and then not sent; a bad code shows the service text', async () => {
-  await withPage(session.browser, async (page) => {
+  await session.withPage(async (page) => {
     await openStock(page);
     const top = await bundleSheet(page, 1);
     await top.locator('input[name="qty"]').fill('150');
@@ -182,7 +182,7 @@ test('a coupon is dropped when the form changes and then not sent; a bad code sh
 });
 
 test('a balance spent elsewhere: the service refuses, the sheet shows its text, nothing is charged', async () => {
-  await withPage(session.browser, async (page) => {
+  await session.withPage(async (page) => {
     await openStock(page);
     const top = await bundleSheet(page, 1);
     await top.locator('input[name="qty"]').fill('500');
@@ -212,7 +212,7 @@ test('a balance spent elsewhere: the service refuses, the sheet shows its text, 
 });
 
 test('apply-then-500: reload, warn, and the second submit with the same id finds the batch and charges nothing', async () => {
-  await withPage(session.browser, async (page) => {
+  await session.withPage(async (page) => {
     await openStock(page);
     const top = await bundleSheet(page, 1);
     await top.locator('input[name="qty"]').fill('100');
@@ -239,7 +239,7 @@ test('apply-then-500: reload, warn, and the second submit with the same id finds
 });
 
 test('a dropped answer on package generation: warn, then the same id finds the batch', async () => {
-  await withPage(session.browser, async (page) => {
+  await session.withPage(async (page) => {
     await openStock(page, 'hotel');
     assert.match(await page.locator('.n-view').textContent(), /البيع الفوري وطباعة الكروت PDF من غير أي رسوم/);
     const srvid = srvidOf('hotel', 'يوم كامل');
@@ -272,7 +272,7 @@ test('a dropped answer on package generation: warn, then the same id finds the b
 });
 
 test('a double click sends one request; a package of a bundle account opens the bundle sheet for it', async () => {
-  await withPage(session.browser, async (page) => {
+  await session.withPage(async (page) => {
     await openStock(page);
     const srvid = srvidOf('cafe', 'يوم كامل');
     await page.locator(`.n-view [data-n-action="stock-package"][data-n-id="${srvid}"]`).click();
@@ -287,7 +287,7 @@ test('a double click sends one request; a package of a bundle account opens the 
 });
 
 test('a partner: settled in the partnership, the selling price follows the payable amount until typed', async () => {
-  await withPage(session.browser, async (page) => {
+  await session.withPage(async (page) => {
     await openStock(page, 'partner');
     assert.equal((await viewFacts(page)).balance, null, 'no balance for an exempt account');
     const top = await bundleSheet(page, 1);
@@ -316,7 +316,7 @@ test('a partner: settled in the partnership, the selling price follows the payab
 });
 
 test('the credit limit: balance 10 and credit 50 allow 60 and block 75 before anything is sent', async () => {
-  await withPage(session.browser, async (page) => {
+  await session.withPage(async (page) => {
     await openStock(page, 'norouters');
     assert.match(await page.locator('.n-view [data-zl-wallet]').textContent(), /رصيد التجهيز10 ج.*حد الآجل50 ج/);
     const top = await bundleSheet(page, 1);
@@ -338,7 +338,7 @@ test('the credit limit: balance 10 and credit 50 allow 60 and block 75 before an
 test('every state of the view: an empty shelf with its button, a failed source with retry beside the others', async () => {
   session.svc.store.packages = session.svc.store.packages.filter((p) => p.owner_id !== owner('norouters').id);
   await session.svc.injectFault('GET /sales/summary', { kind: 'status', status: 503, error: 'الخدمة مشغولة، جرّب كمان شوية' });
-  await withPage(session.browser, async (page) => {
+  await session.withPage(async (page) => {
     await openStock(page, 'norouters');
     const text = () => page.locator('.n-view').textContent();
     assert.equal(await page.locator('.n-view .n-error h3').textContent(), 'الخدمة مشغولة، جرّب كمان شوية');

@@ -6,7 +6,6 @@ import assert from 'node:assert/strict';
 import { screenshot } from '../support/browser.mjs';
 import { sweepHostile } from '../support/hostile.mjs';
 import { routes as hostileRoutes } from '../support/hostile-routes/sell.mjs';
-import { withPage } from '../support/cards-page.mjs';
 import { pageSession } from '../support/page-session.mjs';
 
 const session = pageSession();
@@ -31,7 +30,7 @@ const historyState = (page) => page.evaluate(() => {
 });
 
 test('history: Arabic-Indic search, package chips, paging by 30 and the no-match state', async () => {
-  await withPage(session.browser, async (page) => {
+  await session.withPage(async (page) => {
     await openTill(page);
     // enough sales to page: 20 + 20 + the seed
     for (let i = 0; i < 2; i++) {
@@ -66,7 +65,7 @@ test('history: Arabic-Indic search, package chips, paging by 30 and the no-match
 });
 
 test('detail sheet swap gives a new card in the sheet and the recent list', async () => {
-  await withPage(session.browser, async (page) => {
+  await session.withPage(async (page) => {
     await openTill(page);
     await page.click('[data-sell-issue]');
     await page.locator('.n-till .n-vch').waitFor();
@@ -88,7 +87,7 @@ test('detail sheet swap gives a new card in the sheet and the recent list', asyn
 });
 
 test('shift close: drawer check, confirmation, one close and the printed summary', async () => {
-  await withPage(session.browser, async (page) => {
+  await session.withPage(async (page) => {
     await openTill(page);
     await page.click('[data-n-action="shift-close"]');
     const form = page.locator('[data-sell-sheet="shift"]');
@@ -117,7 +116,7 @@ test('shift close: drawer check, confirmation, one close and the printed summary
 test('the till at 390 and 1340 px, light and dark', async () => {
   for (const theme of ['light', 'dark']) {
     for (const width of [390, 1340]) {
-      await withPage(session.browser, async (page) => {
+      await session.withPage(async (page) => {
         await openTill(page);
         await screenshot(page, `sell-till-${width}-${theme}`);
       }, { theme, viewport: { width, height: 900 } });

@@ -7,7 +7,6 @@ import assert from 'node:assert/strict';
 import jsQR from 'jsqr';
 import { PNG } from 'pngjs';
 import { screenshot } from '../support/browser.mjs';
-import { withPage } from '../support/cards-page.mjs';
 import { base64ToBytes, decodeEscPos, rasterDots } from '../support/escpos-decode.mjs';
 import { pageSession } from '../support/page-session.mjs';
 
@@ -29,7 +28,7 @@ function scanDots({ width, height, dots }) {
 }
 
 test('a sold card prints as a ticket whose silent raster and session.browser print both scan to the login address', async () => {
-  await withPage(session.browser, async (page) => {
+  await session.withPage(async (page) => {
     await page.addInitScript(() => {
       window.__prints = [];
       window.print = () => window.__prints.push(document.getElementById('printTicket')?.innerHTML || '');

@@ -4,7 +4,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { screenshot } from '../support/browser.mjs';
-import { withPage } from '../support/cards-page.mjs';
 import { pageSession } from '../support/page-session.mjs';
 
 const session = pageSession();
@@ -50,7 +49,7 @@ async function meOf(username) {
 
 for (const qty of [1, 5]) {
   test(`selling ${qty} card(s): stock falls, the sale shows, the ticket prints once with auto-print on`, async () => {
-    await withPage(session.browser, async (page) => {
+    await session.withPage(async (page) => {
       await openTill(page);
       const before = await till(page);
       const pkg = before.tickets.find((t) => t.on);
@@ -90,7 +89,7 @@ for (const qty of [1, 5]) {
 }
 
 test('auto-print off: the sale shows but nothing prints until "اطبع تاني"', async () => {
-  await withPage(session.browser, async (page) => {
+  await session.withPage(async (page) => {
     await openTill(page, 'cafe', { autoPrint: '0' });
     await page.click('[data-sell-issue]');
     await page.locator('.n-till .n-vch').waitFor();
@@ -101,7 +100,7 @@ test('auto-print off: the sale shows but nothing prints until "اطبع تاني
 });
 
 test('NO_STOCK opens the no-stock sheet; a short issue shows the error and still prints what came back', async () => {
-  await withPage(session.browser, async (page) => {
+  await session.withPage(async (page) => {
     await openTill(page);
     await session.svc.injectFault('POST /cards/issue', { kind: 'status', status: 409, code: 'NO_STOCK', error: 'مفيش كروت في المخزون للباقة دي' });
     await page.click('[data-sell-issue]');
@@ -123,7 +122,7 @@ test('NO_STOCK opens the no-stock sheet; a short issue shows the error and still
 });
 
 test('a failed issue that still carries cards shows, records and prints them', async () => {
-  await withPage(session.browser, async (page) => {
+  await session.withPage(async (page) => {
     await openTill(page);
     const cards = [{ sale_id: 99901, srvname: 'ساعة واحدة', cardnum: '30009901', password: '1111', price: 5 }];
     await session.svc.injectFault('POST /cards/issue', { kind: 'status', status: 409, body: { ok: false, error: 'المخزون كفّى 1 كارت بس', code: 'NO_STOCK', cards } });
@@ -139,7 +138,7 @@ test('a failed issue that still carries cards shows, records and prints them', a
 });
 
 test('apply-then-500 on issue, swap and shift close: each write is sent once and the data is read again', async () => {
-  await withPage(session.browser, async (page) => {
+  await session.withPage(async (page) => {
     await openTill(page);
     await session.svc.injectFault('POST /cards/issue', { kind: 'apply-then-500' });
     await page.click('[data-sell-issue]');
@@ -175,7 +174,7 @@ test('apply-then-500 on issue, swap and shift close: each write is sent once and
 });
 
 test('keys 1–6 pick a ticket, but not while typing in a field or with a sheet open', async () => {
-  await withPage(session.browser, async (page) => {
+  await session.withPage(async (page) => {
     await openTill(page);
     const pressed = async () => (await till(page)).tickets.findIndex((t) => t.on);
     assert.equal(await pressed(), 0);
@@ -208,7 +207,7 @@ test('keys 1–6 pick a ticket, but not while typing in a field or with a sheet 
 });
 
 test('a gaming venue charges the cards to the chosen running session', async () => {
-  await withPage(session.browser, async (page) => {
+  await session.withPage(async (page) => {
     await openTill(page, 'gaming');
     await page.click('[data-sell-issue]');
     const sheet = page.locator('[data-sell-sheet="station"]');
@@ -227,7 +226,7 @@ test('a gaming venue charges the cards to the chosen running session', async () 
 });
 
 test('a cashier sees "مبيعاتي اليوم" and only their own sales', async () => {
-  await withPage(session.browser, async (page) => {
+  await session.withPage(async (page) => {
     await openTill(page, 'cashier');
     const t = await till(page);
     assert.deepEqual(t.figures.map((f) => f[0]), ['مبيعاتي اليوم', 'كروتي اليوم']);
@@ -242,7 +241,7 @@ test('a cashier sees "مبيعاتي اليوم" and only their own sales', asyn
 });
 
 test('leaving the page while the issue call runs still prints the cards, even with auto-print off', async () => {
-  await withPage(session.browser, async (page) => {
+  await session.withPage(async (page) => {
     await openTill(page, 'cafe', { autoPrint: '0' });
     await session.svc.injectFault('POST /cards/issue', { kind: 'delay', delay: 800 });
     await page.click('[data-sell-issue]');
@@ -254,7 +253,7 @@ test('leaving the page while the issue call runs still prints the cards, even wi
 });
 
 test('a dropped answer after the issue applied: one sale, the warning, and the sale shows after the reload', async () => {
-  await withPage(session.browser, async (page) => {
+  await session.withPage(async (page) => {
     await openTill(page);
     const token = await session.svc.tokenFor('cafe');
     const recent = async () => (await (await fetch(`${session.svc.url}/api/v1/cards/recent`, { headers: { authorization: `Bearer ${token}` } })).json()).items;

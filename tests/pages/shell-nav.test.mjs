@@ -167,8 +167,7 @@ test('screenshots of the frame at 390 and 1340 px, light and dark', async () => 
   for (const [username, hash] of [['restaurant', 'orders/live'], ['cashier', 'sell']]) {
     for (const width of [390, 1340]) {
       for (const theme of ['light', 'dark']) {
-        await withPage({ width, colorScheme: theme, ...(width < 500 ? { isMobile: true, hasTouch: true, height: 844 } : {}) }, async (page) => {
-          await page.addInitScript((t) => localStorage.setItem('zll-app-theme', t), theme);
+        await withPage({ width, theme, ...(width < 500 ? { isMobile: true, hasTouch: true, height: 844 } : {}) }, async (page) => {
           await session.svc.signIn(page, username, { hash });
           await probeShown(page);
           // The first order poll has drawn its badges (an account without new orders has none).

@@ -4,7 +4,6 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { screenshot } from '../support/browser.mjs';
-import { withPage } from '../support/cards-page.mjs';
 import { pageSession } from '../support/page-session.mjs';
 
 const session = pageSession();
@@ -39,7 +38,7 @@ const read = (page) => page.evaluate(() => {
 
 test('café owner: network up, sales, seven-day chart, tasks, shelf, latest sales; 390 and 1340 px, light and dark', async () => {
   for (const [width, theme] of [[1340, 'light'], [1340, 'dark'], [390, 'light'], [390, 'dark']]) {
-    await withPage(session.browser, async (page) => {
+    await session.withPage(async (page) => {
       await openToday(page, 'cafe');
       await page.locator('.n-view [data-today-recent] .n-tl-i').first().waitFor();
       const v = await read(page);
@@ -63,7 +62,7 @@ test('café owner: network up, sales, seven-day chart, tasks, shelf, latest sale
 });
 
 test('hotel owner: the rooms task with its meter and the rooms shortcut; navigation from a task', async () => {
-  await withPage(session.browser, async (page) => {
+  await session.withPage(async (page) => {
     await openToday(page, 'hotel');
     await page.locator('.n-view [data-today-tasks] .n-meter').first().waitFor();
     // One menu order and one service request: the shell's order poll counts both, and a
@@ -84,7 +83,7 @@ test('hotel owner: the rooms task with its meter and the rooms shortcut; navigat
 
 test('owner with every router offline: cut path, 0 online although the service counts sessions, urgent router task', async () => {
   await session.svc.reset({ scenario: 'offline-with-sessions' });
-  await withPage(session.browser, async (page) => {
+  await session.withPage(async (page) => {
     await openToday(page, 'offline');
     // The shell's own /online read must not lift the figure either.
     await page.evaluate(() => window._zlAppCtx.loadOnline());
@@ -103,7 +102,7 @@ test('owner with every router offline: cut path, 0 online although the service c
 });
 
 test('a slow older answer never replaces newer numbers', async () => {
-  await withPage(session.browser, async (page) => {
+  await session.withPage(async (page) => {
     // The first summary is slow and carries figures of an older moment; the
     // page is left and opened again before it lands.
     await session.svc.injectFault('GET /sales/summary', {
@@ -124,7 +123,7 @@ test('a slow older answer never replaces newer numbers', async () => {
 });
 
 test('a late answer of an earlier refresh in the same page is dropped', async () => {
-  await withPage(session.browser, async (page) => {
+  await session.withPage(async (page) => {
     // Refresh 1 fails; the retry (refresh 2) is held back and later answers
     // with old figures; a saved price starts refresh 3, which answers at once.
     let calls = 0;
@@ -160,7 +159,7 @@ test('a late answer of an earlier refresh in the same page is dropped', async ()
 });
 
 test('each read fails on its own: only the sales summary shows an error, with retry', async () => {
-  await withPage(session.browser, async (page) => {
+  await session.withPage(async (page) => {
     await session.svc.injectFault('GET /cards/recent', { kind: 'status', status: 500, times: 5 });
     await session.svc.injectFault('GET /menu-orders', { kind: 'non-json', times: 1 });
     await session.svc.injectFault('/hotel/:network', { kind: 'status', status: 500, times: 5 });
@@ -180,7 +179,7 @@ test('each read fails on its own: only the sales summary shows an error, with re
     assert.equal(v.errors, 0);
     assert.ok(v.chart);
   });
-  await withPage(session.browser, async (page) => {
+  await session.withPage(async (page) => {
     await session.svc.injectFault('GET /sales/summary', { kind: 'status', status: 500, error: 'الخدمة مشغولة', times: 1 });
     await openToday(page, 'cafe');
     let v = await read(page);
@@ -204,7 +203,7 @@ test('hostile texts stay text on the dashboard', async () => {
 });
 
 test('closing the shift from the dashboard refreshes the figures with /me', async () => {
-  await withPage(session.browser, async (page) => {
+  await session.withPage(async (page) => {
     await page.addInitScript(() => { window.print = () => {}; });
     await openToday(page, 'cafe');
     const before = (await session.svc.requestLog({ path: '/api/v1/me' })).length;

@@ -1,18 +1,5 @@
 // Helpers of the cards page tests: open the prices view through the real shell against the
 // stand-in, read what the list shows, and wait for sheets and toasts.
-import { newPage } from './browser.mjs';
-
-export async function withPage(browser, fn, { theme = 'light', ...options } = {}) {
-  const page = await newPage(browser, { colorScheme: theme, ...options });
-  try {
-    await page.addInitScript((t) => localStorage.setItem('zll-app-theme', t), theme);
-    await fn(page);
-    const errors = page.errors.map((e) => e.message);
-    if (errors.length) throw new Error(`script errors on the page: ${errors.join(' | ')}`);
-  } finally {
-    await page.context().close();
-  }
-}
 
 // Signs in and opens cards/prices; resolves once the list (or its empty state) is drawn
 // and the first load has settled.

@@ -27,9 +27,12 @@ export function pageSession({ shellRoot = false, pageOptions = {}, prepare } = {
   });
   beforeEach(() => reset());
 
-  session.withPage = async (fn, options = {}) => {
-    const page = await newPage(session.browser, { ...pageOptions, ...options });
+  // `theme` ('light' or 'dark') sets both the browser's colour scheme and the application's
+  // stored theme before the first script.
+  session.withPage = async (fn, { theme, ...options } = {}) => {
+    const page = await newPage(session.browser, { ...pageOptions, ...(theme ? { colorScheme: theme } : {}), ...options });
     try {
+      if (theme) await page.addInitScript((t) => localStorage.setItem('zll-app-theme', t), theme);
       if (prepare) await prepare(page);
       await fn(page);
       assert.deepEqual(page.errors.map((e) => e.message), [], 'no script errors on the page');
