@@ -49,7 +49,8 @@ export const ONLINE_TOO_SMALL = 'اكتب مبلغ صحيح (أقل حاجة 10 
 // The refusal of a typed top-up amount for a method, or '' when it may be sent.
 export function amountProblem(value, method) {
   const n = amountOf(value);
-  if (method === 'kashier') return Number.isFinite(n) && piastres(n) >= MIN_ONLINE * 100 ? '' : ONLINE_TOO_SMALL;
+  // 9.999 is below the minimum even though it would round to 10.00.
+  if (method === 'kashier') return Number.isFinite(n) && Number((n * 100).toPrecision(12)) >= MIN_ONLINE * 100 ? '' : ONLINE_TOO_SMALL;
   return Number.isFinite(n) && piastres(n) > 0 ? '' : AMOUNT_MISSING;
 }
 
