@@ -117,7 +117,7 @@ function topupForm(account, method, amountText) {
   const offered = offeredMethods(account?.payment_methods);
   const amount = amountOf(amountText);
   return `<form class="n-stack" data-acc-form novalidate>
-    ${formGroup('1. هتشحن كام؟', raw(amountCell({ label: 'مبلغ الشحن بالجنيه', name: 'amount', value: amountText, presets: PRESETS })), raw('<p class="n-hint n-wide">المبلغ ده هيتضاف لرصيد محفظتك</p>'))}
+    ${formGroup('1. هتشحن كام؟', raw(amountCell({ label: 'مبلغ الشحن بالجنيه', name: 'amount', value: amountText, presets: PRESETS, required: false })), raw('<p class="n-hint n-wide">المبلغ ده هيتضاف لرصيد محفظتك</p>'))}
     ${formGroup('', raw(methodCards(offered, method)))}
     <div data-acc-pay>${payPart(account, method, amount)}</div>
     <div data-acc-proof${method === 'kashier' ? ' hidden' : ''}>${formGroup('4. إثبات التحويل',
@@ -188,7 +188,12 @@ export function openAccountSheetUI2({ tab = 'topup', initialAmount, trigger, onC
       s.error = errText(err, 'تعذر تحميل البيانات');
     }
     s.loaded = true;
-    draw();
+    // A reload under an open form keeps what the user typed: only the head and the pay part follow.
+    if (form && s.tab === 'topup' && s.account && !s.error && bodyEl.contains(form)) {
+      const headEl = bodyEl.querySelector('[data-acc-head]');
+      if (headEl) headEl.outerHTML = head();
+      refreshParts();
+    } else draw();
   }
 
   function head() {
