@@ -11,7 +11,7 @@ import { actionButton, formSheet, managePage } from './manage.js?v=112';
 import { idPart, resource, submitMutation } from './place/shared.js?v=112';
 import { openAccountSheetUI2 } from './money/account.js?v=112';
 import { amountOf, moneySub, sentAmount, storeSums } from './money/logic.js?v=112';
-import { CATEGORY_OPTIONS, LATER, NOT_IN_BUILD, overviewView, shiftsView, storeView, walletView } from './money/views.js?v=112';
+import { CATEGORY_OPTIONS, LATER, NOT_IN_BUILD, PAGE, overviewView, shiftsView, storeView, walletView } from './money/views.js?v=112';
 
 const LOADING = 'بنحمّل البيانات المالية…';
 const ALL_FAILED = 'تعذر تحميل البيانات المالية';
@@ -61,6 +61,7 @@ export function mount(host, ctx, options = {}) {
     deleting: new Set(),
     switching: false,
     cardsView: undefined,
+    shown: {},
   };
   state.moneySubTab = s.sub;
 
@@ -135,7 +136,7 @@ export function mount(host, ctx, options = {}) {
     const data = {
       summary: res.summary.data, shifts: res.shifts.data, store: res.store.data, account: res.account.data,
       partner: res.partner.data, ads: res.ads.data, appState: state, venue: String(state.me?.venue_type || '').toLowerCase(),
-      deleting: s.deleting, switching: s.switching, withHeader: !!actionsHost,
+      deleting: s.deleting, switching: s.switching, withHeader: !!actionsHost, shown: s.shown,
     };
     const failures = Object.entries(res).filter(([k, r]) => r.error && !failed && MAIN_READS.includes(k) && r.data === null).map(([, r]) => r.error);
     const note = failures.length ? banner(failures[0], { tone: 'warn', icon: 'warn' }) : '';
@@ -254,6 +255,7 @@ export function mount(host, ctx, options = {}) {
     const id = node.getAttribute('data-n-id') || '';
     switch (action) {
       case 'money-retry': reloadAll(); break;
+      case 'money-more': s.shown[id] = (s.shown[id] || PAGE) + PAGE; render(); break;
       case 'expense-add': openExpenseSheet(node); break;
       case 'expense-del': deleteExpense(id, node); break;
       case 'ads-toggle': toggleAds(); break;

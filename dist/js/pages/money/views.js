@@ -17,6 +17,25 @@ const list = (v) => (Array.isArray(v) ? v.filter(isRecord) : []);
 const text = (v) => (v === null || v === undefined || typeof v === 'object' ? '' : String(v));
 const money = (v) => formatMoney(finiteOr(v, 0));
 
+// Long lists show a page at a time; "عرض المزيد" adds the next page.
+export const PAGE = 30;
+const moreButton = (list, shown, total) => (total > shown
+  ? `<div class="n-actions">${actionButton(`عرض المزيد (${formatNumber(total - shown)})`, 'money-more', { id: list, variant: 'out', wide: true })}</div>`
+  : '');
+
+// Dates repeat across a long list and formatting one costs more than the rest of its row.
+const stamps = new Map();
+const when = (value) => {
+  const key = text(value);
+  let out = stamps.get(key);
+  if (out === undefined) {
+    out = stamp(key);
+    if (stamps.size > 2000) stamps.clear();
+    stamps.set(key, out);
+  }
+  return out;
+};
+
 export const NOT_IN_BUILD = 'الجزء ده مش موجود في النسخة دي لسه';
 export const LATER = 'هيتضاف مع تحديث قريب للتطبيق.';
 
@@ -77,8 +96,9 @@ function topPackages(s) {
   return section('الأكثر مبيعاً (آخر 30 يوم)', raw(`<div class="n-surface n-pad" data-money-top>${body}</div>`));
 }
 
-function expenseRows(s, deleting) {
-  const items = list(s?.recent_expenses);
+function expenseRows(s, deleting, limit) {
+  const all = list(s?.recent_expenses);
+  const items = all.slice(0, limit);
   if (!items.length) {
     return empty('لم يتم تسجيل مصاريف هذا الشهر', 'سجّل مصاريف المكان علشان يتحسب صافي الربح الحقيقي أوتوماتيك.', {
       icon: 'money', action: raw(actionButton('تسجيل أول مصروف', 'expense-add', { variant: 'pri', icon: 'plus' })),
@@ -87,10 +107,10 @@ function expenseRows(s, deleting) {
   return `<div class="n-group" data-money-expenses>${items.map((e) => {
     const id = text(e.id);
     const busy = deleting.has(id);
-    const detail = [categoryLabel(e.category), stamp(e.created_at), text(e.note)].filter(Boolean).join(' · ');
+    const detail = [categoryLabel(e.category), when(e.created_at), text(e.note)].filter(Boolean).join(' · ');
     const controls = `<b class="n-n">-${escapeHTML(money(e.amount))}</b>${actionButton(busy ? 'بنمسح…' : 'حذف', 'expense-del', { id, variant: 'txt', size: 'sm', icon: 'trash', disabled: busy })}`;
     return row(text(e.title) || 'مصروف', detail, { icon: 'money', wrap: true, end: raw(controls) });
-  }).join('')}</div>`;
+  }).join('')}</div>${moreButton('expenses', items.length, all.length)}`;
 }
 
 function ads(data, switching) {
@@ -117,11 +137,11 @@ function cycles(s) {
   return section('دورات الشراكة الشهرية', raw(`<div class="n-group" data-money-cycles>${rows}</div>`));
 }
 
-export function overviewView({ summary: s, account, ads: adsData, partner, appState, venue, deleting = new Set(), switching = false } = {}) {
+export function overviewView({ summary: s, account, ads: adsData, partner, appState, venue, deleting = new Set(), switching = false, shown = {} } = {}) {
   const partnerPanel = isRecord(partner) && partner.is_partner === true
     ? section('حساب الشراكة', raw(`<div class="n-surface n-pad" data-money-partner>${empty(NOT_IN_BUILD, LATER, { icon: 'info' })}</div>`))
     : '';
-  const expenses = section('مصاريف المكان اليومية', raw(expenseRows(s, deleting)), {
+  const expenses = section('مصاريف المكان اليومية', raw(expenseRows(s, deleting, shown.expenses || PAGE)), {
     description: 'تُخصم تلقائياً لحساب صافي الربح الحقيقي',
     end: raw(actionButton('تسجيل مصروف', 'expense-add', { variant: 'out', size: 'sm', icon: 'plus' })),
   });
@@ -139,7 +159,7 @@ function drawerText(diff) {
   return tag(`زيادة +${formatMoney(t.size)}`, 'info');
 }
 
-export function shiftsView({ shifts, withHeader = false } = {}) {
+export function shiftsView({ shifts, withHeader = false, shown = {} } = {}) {
   const data = isRecord(shifts) ? shifts : {};
   const cur = isRecord(data.current) ? data.current : null;
   let top;
@@ -157,13 +177,14 @@ export function shiftsView({ shifts, withHeader = false } = {}) {
   } else {
     top = banner('مفيش وردية مفتوحة حالياً — أول عملية بيع أو جلسة هتفتح وردية جديدة.', { tone: 'info' });
   }
-  const history = list(data.history);
+  const allHistory = list(data.history);
+  const history = allHistory.slice(0, shown.shifts || PAGE);
   const past = history.length
     ? `<div class="n-group" data-money-history>${history.map((h) => {
       const expected = finiteOr(h.expected_cash, 0);
-      const detail = [stamp(h.closed_at), `${formatNumber(finiteOr(h.cards_count, 0))} كارت`, expected > 0 ? `درج: ${formatMoney(expected)}` : ''].filter(Boolean).join(' · ');
+      const detail = [when(h.closed_at), `${formatNumber(finiteOr(h.cards_count, 0))} كارت`, expected > 0 ? `درج: ${formatMoney(expected)}` : ''].filter(Boolean).join(' · ');
       return row(`وردية مقفولة ${text(h.staff_name)}`.trim(), detail, { icon: 'clock', wrap: true, end: raw(`<b class="n-n">${escapeHTML(money(h.total_amount))}</b>${drawerText(h.cash_diff)}`) });
-    }).join('')}</div>`
+    }).join('')}</div>${moreButton('shifts', history.length, allHistory.length)}`
     : empty('لسه مفيش ورديات مقفولة', 'كل وردية تتقفل هتظهر هنا بالإجمالي ونتيجة جرد الدرج.', { icon: 'clock' });
   return `<div class="n-stack n-stack-lg" data-money-view="shifts">${top}${section('الورديات السابقة', raw(past))}</div>`;
 }
@@ -171,7 +192,7 @@ export function shiftsView({ shifts, withHeader = false } = {}) {
 // ---------------------------------------------------------------------------------------
 // Wallet
 
-export function walletView({ account, appState } = {}) {
+export function walletView({ account, appState, shown = {} } = {}) {
   const a = isRecord(account) ? account : {};
   const requests = list(a.requests);
   const balance = walletBalance(a, appState);
@@ -182,8 +203,8 @@ export function walletView({ account, appState } = {}) {
     { label: 'طلبات مستنية', value: formatNumber(pendingCount(requests)) },
     { label: 'آخر شحنة', value: last === null ? '—' : formatMoney(last) },
   ]);
-  const rows = requestRows(requests);
-  const body = rows ? `<div class="n-group" data-money-requests>${rows}</div>` : empty('لسه مفيش طلبات شحن', 'اضغط «اشحن الرصيد» وابعت التحويل، وهيظهر طلبك هنا لحد ما يتراجع.', { icon: 'wallet' });
+  const rows = requestRows(requests.slice(0, shown.requests || PAGE));
+  const body = rows ? `<div class="n-group" data-money-requests>${rows}</div>${moreButton('requests', Math.min(requests.length, shown.requests || PAGE), requests.length)}` : empty('لسه مفيش طلبات شحن', 'اضغط «اشحن الرصيد» وابعت التحويل، وهيظهر طلبك هنا لحد ما يتراجع.', { icon: 'wallet' });
   return `<div class="n-stack n-stack-lg" data-money-view="wallet">${card}${facts}${section('سجل طلبات شحن الرصيد', raw(body), { end: raw(tag(`${formatNumber(requests.length)} طلب`, 'ink')) })}</div>`;
 }
 
