@@ -224,11 +224,20 @@ export function mountRouterDevices(host, ownerScope, { getNetworks, getRouters }
   if (!host || staff) return noop;
   const scope = createScope();
   const untie = ownerScope && typeof ownerScope.add === 'function' ? ownerScope.add(() => scope.dispose()) : () => {};
-  let timer = () => {};
+  // One poll timer: each completed load (failed or not) replaces it.
+  let timer = null;
+  const stopTimer = () => {
+    if (timer !== null) clearTimeout(timer);
+    timer = null;
+  };
+  scope.add(stopTimer);
   const schedule = () => {
-    timer();
+    stopTimer();
     if (scope.disposed) return;
-    timer = scope.timeout(() => res.load(), pollDelay(res.data?.devices));
+    timer = setTimeout(() => {
+      timer = null;
+      res.load();
+    }, pollDelay(res.data?.devices));
   };
   const res = resource(
     scope,

@@ -145,9 +145,11 @@ export function openRouterTroubleshooting({ router, onSupport, onRefresh, trigge
     }
   });
   // One poll at a time: a tick that finds a load still running is skipped.
-  stopPolling = sheet.scope.interval(() => {
+  const poll = setInterval(() => {
     if (!pending) check();
   }, POLL_MS);
+  stopPolling = () => clearInterval(poll);
+  sheet.scope.add(stopPolling);
   check();
   return sheet;
 }
