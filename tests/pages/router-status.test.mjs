@@ -54,12 +54,14 @@ test('the status view at 390 and 1340 px, light and dark: path, routers, access 
         path: Array.from(document.querySelectorAll('.n-view .n-net-b')).map((n) => n.querySelector('b + span')?.textContent ?? ''),
         tools: Array.from(document.querySelectorAll('.n-view [data-zl-tools] .n-row-t')).map((n) => n.textContent),
         firstDevice: document.querySelector('.n-view [data-zl-devices] .n-banner')?.textContent,
+        resetButtons: Array.from(document.querySelectorAll('.n-view [data-zl-devices] .n-banner button')).map((b) => b.getAttribute('data-n-action')),
         header: Array.from(document.querySelectorAll('.n-page-actions [data-n-action]')).map((n) => n.getAttribute('data-n-action')),
         text: document.querySelector('.n-view').textContent,
       }));
       assert.deepEqual(view.path, ['شبكة المكان', 'متصل', 'شوف صفحة الواي فاي', '17 متصل']);
       assert.deepEqual(view.tools, width === 390 ? ['الباقات والأسعار', 'واي فاي الموظفين', 'شكل الكارت المطبوع', 'صفحة دخول الواي فاي'] : ['واي فاي الموظفين', 'شكل الكارت المطبوع']);
       assert.match(view.firstDevice, /الأكسس ZL-A001-0002 اتعمله ريسيت — كان على واي فاي النيل باسم Nile-Garden \/ Nile-Garden-5G/);
+      assert.deepEqual(view.resetButtons, ['device-restore', 'device-reclaim']);
       assert.deepEqual(view.header, ['device-claim', 'status-refresh']);
       assert.ok(!view.text.includes(NOT_IN_BUILD));
       assert.ok(!view.text.includes('key=zlbk'), 'the upload script is not drawn while its section is closed');

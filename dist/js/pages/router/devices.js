@@ -196,7 +196,7 @@ function resetBanner(device) {
   const where = text(device.last_nas_name).trim() || 'الشبكة السابقة';
   const message = `الأكسس ${text(device.code)} اتعمله ريسيت — كان على ${where} باسم ${deviceWifi(device)}`;
   const buttons = actionButton('رجّعه زي ما كان', 'device-restore', { id: device.code, variant: 'pri', size: 'sm' }) + actionButton('اربطه بشبكة تانية', 'device-reclaim', { id: device.code, variant: 'out', size: 'sm' });
-  return banner(raw(stack([`<span>${escapeHTML(message)}</span>`, `<div class="n-actions">${buttons}</div>`].join(''), 'small')), { tone: 'warn', icon: 'warn' });
+  return banner(raw(stack(raw([`<span>${escapeHTML(message)}</span>`, `<div class="n-actions">${buttons}</div>`].join('')), 'small')), { tone: 'warn', icon: 'warn' });
 }
 
 function connection(device) {

@@ -107,7 +107,7 @@ export function openRouterTroubleshooting({ router, onSupport, onRefresh, trigge
     else if (s.kind === 'waiting' || s.kind === 'missing') {
       const seen = stamp(s.router?.last_seen);
       const head = s.kind === 'waiting' ? 'الراوتر لسه مش بيرد' : 'الراوتر مش ظاهر على حسابك';
-      markup = banner(raw(stack([`<b>${escapeHTML(head)}</b>`, seen ? `<span>${escapeHTML(`آخر ظهور ${seen}`)}</span>` : '', `<span>بنتأكد من الاتصال كل 10 ثواني.</span>`].join(''), 'small')), { tone: 'warn', icon: 'warn' });
+      markup = banner(raw(stack(raw([`<b>${escapeHTML(head)}</b>`, seen ? `<span>${escapeHTML(`آخر ظهور ${seen}`)}</span>` : '', `<span>بنتأكد من الاتصال كل 10 ثواني.</span>`].join('')), 'small')), { tone: 'warn', icon: 'warn' });
     }
     area.innerHTML = markup;
   };

@@ -5,7 +5,7 @@ import { raw, section, chips, stats, card, calendar, chart, columns, tag, row, e
 import { createScope } from '../../ui2/helpers.js?v=112';
 import { openSheet } from '../../ui2/sheets.js?v=112';
 import { attributesFor, closeButton, sheetActions } from '../venue_tools.js?v=112';
-import { detail, idPart, resource, stamp } from '../place/shared.js?v=112';
+import { detail, idPart, resource, stamp as stampText } from '../place/shared.js?v=112';
 import { knownNumber, reading, readingValue, routerName } from './data.js?v=112';
 
 export const RANGES = [
@@ -21,6 +21,21 @@ export const CHARTS = [
   ['clients', 'الأجهزة المتصلة', 'جهاز'],
   ['ping_ms', 'سرعة الرد', 'م.ث'],
 ];
+
+// Formatting a date is the costly part of a 720-sample draw; each day is formatted once.
+const dayCache = new Map();
+function stamp(value) {
+  const t = value === null || value === undefined ? '' : String(value);
+  const day = t.slice(0, 10);
+  let label = dayCache.get(day);
+  if (label === undefined) {
+    label = stampText(`${day} 00:00`).split(' · ')[0] || '';
+    if (dayCache.size > 400) dayCache.clear();
+    dayCache.set(day, label);
+  }
+  if (!t) return '';
+  return label && t.length >= 16 ? `${label} · ${t.slice(11, 16)}` : stampText(t);
+}
 
 const list = (v) => (Array.isArray(v) ? v.filter((x) => x && typeof x === 'object') : []);
 
