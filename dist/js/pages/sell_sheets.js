@@ -11,7 +11,7 @@ import {
   raw, button, banner, chips, empty, errorState, loading, tag, row, stack, stats, section, summary, voucher, miniTicket,
 } from '../ui2/components.js?v=112';
 import { moneyCell, inputCell, formSection } from '../ui2/forms.js?v=112';
-import { openSheet, toast, confirmDialog } from '../ui2/sheets.js?v=112';
+import { openSheet, toast, confirmDialog, closeThenNavigate } from '../ui2/sheets.js?v=112';
 import { formSheet, isUncertain } from './manage.js?v=112';
 
 export const MAX_QUANTITY = 20;
@@ -274,11 +274,7 @@ export function openNoStockSheet(pkg, { isStaff, message, navigate, trigger } = 
     trigger,
   });
   sheet.element.dataset.sellSheet = 'no-stock';
-  sheet.scope.add(delegate(sheet.element, 'click', '[data-sell-buy]', async () => {
-    sheet.close({ reason: 'navigate' });
-    await sheet.closed;
-    navigate('cards/bundles');
-  }));
+  sheet.scope.add(delegate(sheet.element, 'click', '[data-sell-buy]', () => closeThenNavigate(sheet, () => navigate('cards/bundles'))));
   return sheet;
 }
 
