@@ -4,7 +4,7 @@
 // over a newer one. The logic above `mount` is pure, so Node tests use it.
 import { api } from '../api.js?v=112';
 import { state } from '../state.js?v=112';
-import { formatDate, formatMoney, formatNumber, patch, relativeTime } from '../ui2/helpers.js?v=112';
+import { formatDate, formatMoney, formatNumber, patch, relativeTime, roundHalfUp } from '../ui2/helpers.js?v=112';
 import {
   bigValue, button, chart, columns, empty, errorState, iconTile, loading, meter, networkPath, raw, section,
   stockShelf, surface, tag, taskRow, tile, timeline,
@@ -253,7 +253,7 @@ function salesMarkup(view) {
   const g = num(view.summary?.growth_pct);
   const shown = Math.round(Math.abs(g) * 10) / 10;
   const growth = g > 0 ? tag(`أعلى ${formatNumber(shown)}% من الشهر اللي فات`, 'ok') : g < 0 ? tag(`أقل ${formatNumber(shown)}% من الشهر اللي فات`, 'warn') : '';
-  return surface(raw(`<div class="n-today-sales"><span class="n-today-cap">بعت النهارده</span><div data-today-sales>${bigValue(formatNumber(Math.round(num(stats.sales_today))), 'جنيه')}</div><div class="n-today-line"><span data-today-cards>${escapeText(`${formatNumber(num(stats.cards_today))} كارت`)}</span><span data-today-growth>${growth}</span></div><div class="n-today-chart" data-today-chart>${chartMarkup(view)}</div></div>`), { pad: true });
+  return surface(raw(`<div class="n-today-sales"><span class="n-today-cap">بعت النهارده</span><div data-today-sales>${bigValue(formatNumber(roundHalfUp(num(stats.sales_today), 0)), 'جنيه')}</div><div class="n-today-line"><span data-today-cards>${escapeText(`${formatNumber(num(stats.cards_today))} كارت`)}</span><span data-today-growth>${growth}</span></div><div class="n-today-chart" data-today-chart>${chartMarkup(view)}</div></div>`), { pad: true });
 }
 
 function shortcutsMarkup(venue) {
