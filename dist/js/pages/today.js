@@ -10,7 +10,7 @@ import {
   stockShelf, surface, tag, taskRow, tile, timeline,
 } from '../ui2/components.js?v=112';
 import { toast } from '../ui2/sheets.js?v=112';
-import { managePage } from './manage.js?v=112';
+import { managePage, findExport } from './manage.js?v=112';
 import { isRestaurantAccount, isVenueAccount, loadHotelSummary } from './place/hotel-data.js?v=112';
 
 export const SUMMARY_FAILED = 'تعذر تحميل ملخص المبيعات';
@@ -312,15 +312,6 @@ export function pageMarkup(view, venue, now) {
 // ---------------------------------------------------------------------------------------
 // Mount
 
-async function findExport(url, name) {
-  try {
-    const mod = await import(url);
-    return typeof mod[name] === 'function' ? mod[name] : null;
-  } catch {
-    return null;
-  }
-}
-
 export function mount(host, ctx, options = {}) {
   const page = managePage(host, { signal: options.signal });
   const shellCtx = options.shellCtx || {};
@@ -399,12 +390,12 @@ export function mount(host, ctx, options = {}) {
     if (action === 'today-retry') refresh({ withMe: true });
     else if (action === 'today-price') {
       const pkg = list(state.packages).find((p) => String(p.srvid) === el.getAttribute('data-n-id'));
-      const open = await findExport('./money/cards-profit.js?v=112', 'openEditPackagePriceSheet');
+      const open = await findExport('openEditPackagePriceSheet', () => import('./money/cards-profit.js?v=112'));
       if (!page.alive) return;
       if (!open || !pkg) return toast(NOT_IN_BUILD, 'warning');
       open({ pkg, trigger: el, onSaved: () => refresh({ withMe: true }) });
     } else if (action === 'today-shift') {
-      const open = await findExport('./sell_sheets.js?v=112', 'openShiftCloseSheetUI2');
+      const open = await findExport('openShiftCloseSheetUI2', () => import('./sell_sheets.js?v=112'));
       if (!page.alive) return;
       if (!open) return toast(NOT_IN_BUILD, 'warning');
       open({ trigger: el, onShiftClosed: () => refresh({ withMe: true }) });
