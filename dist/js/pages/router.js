@@ -7,7 +7,7 @@ import { raw, section, stats, banner, empty, errorState, loading, networkPath, r
 import { formatNumber } from '../ui2/helpers.js?v=112';
 import { toast } from '../ui2/sheets.js?v=112';
 import { seams } from '../shell/seams.js?v=112';
-import { managePage, actionButton } from './manage.js?v=112';
+import { managePage, actionButton, findExport } from './manage.js?v=112';
 import { equalsId, findId, keepSheet, resource } from './place/shared.js?v=112';
 import { canManageRouters, getRouterStatus, knownNumber, mainRouter, pathNodes, readingValue } from './router/data.js?v=112';
 import { routerRows, openRouterInfo, openRouterTroubleshooting } from './router/status.js?v=112';
@@ -36,15 +36,9 @@ async function loadModule(url) {
   }
 }
 
-// An exported function of a module that may not be in this build, or null.
-async function findExport(url, name) {
-  const { module } = await loadModule(url);
-  return module && typeof module[name] === 'function' ? module[name] : null;
-}
-
 // A sheet of another part of the router page; a toast when this build has none.
 async function openPart(url, name, ...args) {
-  const open = await findExport(url, name);
+  const open = await findExport(name, () => import(url));
   if (open) return open(...args);
   toast(NOT_IN_BUILD, 'warning');
   return null;
