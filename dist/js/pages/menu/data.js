@@ -100,6 +100,17 @@ export function mediaUrl(media) {
   return httpUrl(typeof value === 'string' ? value : '', `${origin}/`);
 }
 
+export const PHOTO_REFUSED = 'اختار صورة PNG أو JPG أو WebP لحد 2 ميجا';
+export const PHOTO_MAX_BYTES = 2 * 1024 * 1024;
+const PHOTO_TYPES = new Set(['image/png', 'image/jpeg', 'image/webp']);
+
+// Why an item photo is refused before any upload ('' when it is fine): exactly 2 MiB passes.
+export function photoProblem(file) {
+  const type = file && typeof file.type === 'string' ? file.type.toLowerCase() : '';
+  const size = file ? Number(file.size) : NaN;
+  return PHOTO_TYPES.has(type) && Number.isFinite(size) && size <= PHOTO_MAX_BYTES ? '' : PHOTO_REFUSED;
+}
+
 // ---------------------------------------------------------------------------------------
 // The brand record
 
@@ -166,7 +177,7 @@ export function listMove(list, from, to) {
 }
 
 export function validateAmount(value, min, max) {
-  if (text(value).trim() === '' && typeof value !== 'number') return false;
+  if (trimmed(value) === '') return false;
   const n = numberValue(value);
   return Number.isFinite(n) && n >= min && n <= max;
 }
