@@ -24,9 +24,9 @@ const BRAND_SAVED = 'إعدادات المنيو اتحفظت';
 
 // Sub-pages in modules of their own; a build without one shows the unavailable text.
 const SUB_MODULES = {
-  link: { url: './menu/link.js?v=112', name: 'mountLink' },
-  offers: { url: './menu/operations.js?v=112', name: 'offersView' },
-  delivery: { url: './menu/operations.js?v=112', name: 'deliveryView' },
+  link: { url: './menu/link.js?v=112', name: 'mountLink', run: (fn, box, frame) => fn(box, frame.scope, () => frame.data, frame.saveBrand) },
+  offers: { url: './menu/operations.js?v=112', name: 'offersView', run: (fn, box, frame) => fn(box, frame) },
+  delivery: { url: './menu/operations.js?v=112', name: 'deliveryView', run: (fn, box, frame) => fn(box, frame) },
 };
 
 // Looks a function up in a module that may not be in this build. The one place to switch
@@ -193,7 +193,7 @@ export function mount(host, ctx, options = {}) {
     }
     const box = document.createElement('div');
     slot.appendChild(box);
-    subView = mountSub(box, frame) || null;
+    subView = spec.run(mountSub, box, frame) || null;
     if (subView && typeof subView.dispose === 'function') scope.add(() => subView?.dispose());
     if (pendingAction && subView && typeof subView.action === 'function') subView.action(pendingAction);
     pendingAction = '';
