@@ -7,7 +7,7 @@ import { escapeHTML as esc, formatMoney, patch } from '../ui2/helpers.js?v=112';
 import { raw, button, empty, errorState, loading, category, menuItem, menuItems, row, section, surface, tag } from '../ui2/components.js?v=112';
 import { selectCell } from '../ui2/forms.js?v=112';
 import { toast, confirmDialog } from '../ui2/sheets.js?v=112';
-import { managePage, actionButton } from './manage.js?v=112';
+import { managePage, actionButton, findExport } from './manage.js?v=112';
 import { idPart, submitMutation, findId, equalsId } from './place/shared.js?v=112';
 import { releaseSheet } from './venue_tools.js?v=112';
 import {
@@ -29,16 +29,8 @@ const SUB_MODULES = {
   delivery: { url: './menu/operations.js?v=112', name: 'deliveryView', run: (fn, box, frame) => fn(box, frame) },
 };
 
-// Looks a function up in a module that may not be in this build. The one place to switch
-// to the shared lookup once it lands.
-async function findExport(url, name) {
-  try {
-    const mod = await import(new URL(url, import.meta.url).href);
-    return typeof mod[name] === 'function' ? mod[name] : null;
-  } catch {
-    return null;
-  }
-}
+// Looks a function up in a module that may not be in this build (null when it is missing).
+const findModuleExport = (url, name) => findExport(name, () => import(new URL(url, import.meta.url).href));
 
 // A path under the network's menu: `/hotspot-studio/menu/{network}{tail}`.
 export const menuPath = (network, tail = '') => `/hotspot-studio/menu/${idPart(network.id)}${tail}`;
@@ -185,7 +177,7 @@ export function mount(host, ctx, options = {}) {
     slot.dataset.zlMounting = '1';
     const spec = SUB_MODULES[sub];
     const network = st.network;
-    const mountSub = await findExport(spec.url, spec.name);
+    const mountSub = await findModuleExport(spec.url, spec.name);
     if (!page.alive || !sameNetwork(network) || !slot.isConnected) return;
     if (!mountSub) {
       slot.innerHTML = empty(NOT_IN_BUILD, 'هيتضاف مع تحديث قريب للتطبيق.', { icon: 'info' });
@@ -221,7 +213,7 @@ export function mount(host, ctx, options = {}) {
   }
 
   async function readNetwork(network, signal) {
-    const extra = sub === 'items' ? null : await findExport(SUB_MODULES[sub].url, 'networkReads');
+    const extra = sub === 'items' ? null : await findModuleExport(SUB_MODULES[sub].url, 'networkReads');
     const [brandRes, more] = await Promise.all([
       api(`/hotspot-studio/brand/${idPart(network.id)}`, { signal }),
       extra ? extra(network, { signal }) : null,
