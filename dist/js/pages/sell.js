@@ -18,6 +18,7 @@ import {
   openNoStockSheet, openVoucherDetailSheet, openShiftCloseSheetUI2, voidSwap, saleIdOf,
 } from './sell_sheets.js?v=112';
 import { stationMeta, formatClock } from './place/gaming-data.js?v=112';
+import { openOutside } from './venue_tools.js?v=112';
 
 export const AUTO_PRINT_KEY = 'zl_auto_print';
 const INCOMPLETE = 'تعذّر تأكيد الإصدار بالكامل. راجع آخر الكروت قبل البيع تاني.';
@@ -539,7 +540,7 @@ export function mount(host, ctx = {}, options = {}) {
       case 'reprint':
         printCards(s.issued);
         return toast('تم إرسال الكارت للطباعة ✓', 'success');
-      case 'whatsapp': return window.open(whatsappCardUrl(s.issued, venue()), '_blank', 'noopener');
+      case 'whatsapp': return openOutside(whatsappCardUrl(s.issued, venue()));
       case 'sell-again':
         s.issued = [];
         s.quantity = 1;
