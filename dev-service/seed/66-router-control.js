@@ -41,9 +41,10 @@ export function seed(store, { now }) {
     store.agentSeq += 1;
     guard.queue.push({ id: store.agentSeq, output: '', created_by: 'cafe', created_at: wallClock(t - 3600_000), executed_at: wallClock(t - 3500_000), ...entry });
   };
-  push(1, { action: 'set_wifi_ssid', params: 'Nile-Old-Name', status: 'done' });
-  push(1, { action: 'set_wifi_enabled', params: JSON.stringify({ id: 'wlan2', enabled: true }), status: 'done' });
-  push(1, { action: 'reboot', params: '{}', status: 'failed', output: 'timeout', created_by: 'admin' });
+  // The café's second router (the first keeps an empty queue for the protection tests).
+  push(2, { action: 'set_wifi_ssid', params: 'Nile-Old-Name', status: 'done' });
+  push(2, { action: 'set_wifi_enabled', params: JSON.stringify({ id: 'wl1', enabled: false }), status: 'done' });
+  push(2, { action: 'reboot', params: '{}', status: 'failed', output: 'timeout', created_by: 'admin' });
   const hostileRouter = (store.routers || []).find((r) => r.owner_id === 11);
   if (hostileRouter) {
     push(hostileRouter.id, { action: 'set_wifi_ssid', params: JSON.stringify({ id: hostile('net_id', 4), ssid: hostile('new_ssid', 0) }), status: hostile('status', 1), output: hostile('output', 5), created_by: hostile('created_by', 7) });

@@ -27,7 +27,7 @@ const sheet = (page, title) => page.locator(`.n-sheet:has(h2:text-is("${title}")
 test('screens at 390 and 1340 px, light and dark: link, names and control', async () => {
   for (const [width, theme] of [[1340, 'light'], [1340, 'dark'], [390, 'light'], [390, 'dark']]) {
     await session.withPage(async (page) => {
-      for (const [user, sub, marker] of [['cafe', 'link', '[data-zl-link]'], ['cafe', 'names', '[data-zl-wifi-rows]'], ['admin', 'control', '[data-zl-control-history] [data-zl-history]']]) {
+      for (const [user, sub, marker] of [['cafe', 'link', '[data-zl-link]'], ['cafe', 'names', '[data-zl-wifi-rows]'], ['admin', 'control', '[data-zl-control-history] .n-section, [data-zl-control-history] .n-sec']]) {
         await openRouter(page, user, sub);
         await page.locator(`.n-view ${marker}`).first().waitFor();
         assert.ok(!(await page.locator('.n-view').textContent()).includes(NOT_IN_BUILD));
@@ -137,7 +137,7 @@ test('switching: off asks and on does not; an apply-then-500 toggle reloads and 
 test('remote control: a double press sends one reboot; apply-then-500 reloads the history and warns', async () => {
   await session.withPage(async (page) => {
     await openRouter(page, 'admin', 'control');
-    await page.locator('.n-view [data-zl-control-history] [data-zl-history]').waitFor();
+    await page.locator('.n-view [data-zl-control-history] .n-section').waitFor();
     const reboot = page.locator('.n-view [data-n-action="control-command"][data-n-id="reboot"]');
     await reboot.dblclick();
     await page.locator('.n-dialog [data-n-confirm]').click();
