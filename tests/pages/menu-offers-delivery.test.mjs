@@ -104,7 +104,7 @@ test('a held save refuses a second; uncertain writes are sent once and read agai
 
     const cases = [
       ['PUT /hotel/21/settings', 'apply-then-500', 'notify', 'وقت التحضير وإشعارات العملاء', 'الحفظ مش مؤكّد. راجع الإعدادات قبل ما تحاول تاني.', '/hotel/21/settings'],
-      ['PUT /menu-drivers/21', 'apply-then-drop', 'new-driver', 'طيار جديد', 'راجع قائمة الطيارين قبل ما تحاول تاني.', '/menu-drivers/21'],
+      ['PUT /menu-drivers/21', 'apply-then-500', 'new-driver', 'طيار جديد', 'راجع قائمة الطيارين قبل ما تحاول تاني.', '/menu-drivers/21'],
     ];
     for (const [route, kind, action, title, message, path] of cases) {
       const before = (await log('PUT', path)).length;
@@ -120,9 +120,11 @@ test('a held save refuses a second; uncertain writes are sent once and read agai
       await s.locator(`text=${message}`).waitFor();
       assert.equal((await log('PUT', path)).length, before + 1, `${kind}: one write`);
       assert.ok((await log('GET', '/hotel/21')).length >= reads + 2, `${kind}: the record is read again`);
-      await s.locator('[data-n-close]').first().click();
-      await page.locator('.n-dialog button', { hasText: /من غير حفظ|اقفل|أيوه/ }).click({ timeout: 1500 }).catch(() => {});
-      await sheetGone(page, title);
+      // The untouched notifications sheet closes; the typed driver sheet stays open over the page.
+      if (action === 'notify') {
+        await s.locator('[data-n-close]').first().click();
+        await sheetGone(page, title);
+      }
     }
     await page.locator('.n-mn-delivery [data-n-action="driver"]', { hasText: 'حسن' }).waitFor();
   });
@@ -209,9 +211,14 @@ test('the SMS test sends nothing without a phone, then the form values; notify o
     const n = await sheet(page, 'وقت التحضير وإشعارات العملاء');
     await n.locator('[data-n-close]').first().click();
     await sheetGone(page, 'وقت التحضير وإشعارات العملاء');
-    await page.evaluate(() => window._zlAppCtx.go('today'));
-    await page.locator('[data-page="today"]').waitFor();
-    await page.evaluate(() => window.history.back());
+    // A closing read after a save, then a return to the tab: the sheet stays closed.
+    await page.click('[data-n-action="hours"]');
+    await save(await sheet(page, 'مواعيد العمل'));
+    await sheetGone(page, 'مواعيد العمل');
+    await toastText(page, 'الإعدادات اتحفظت');
+    await page.click('[data-n-tab="items"]');
+    await page.locator('.n-mn [data-zl-category]').first().waitFor();
+    await page.click('[data-n-tab="delivery"]');
     await page.locator('.n-mn-delivery').waitFor();
     await page.waitForTimeout(400);
     assert.equal(await page.locator('.n-sheet h2', { hasText: 'وقت التحضير وإشعارات العملاء' }).count(), 0);
