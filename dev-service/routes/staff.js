@@ -137,8 +137,18 @@ export function register(app) {
     return report(store, owner, days, now());
   });
 
-  app.post('/api/v1/staff', ({ account, store, body, now }) => {
+  app.post('/api/v1/staff', ({ account, store, body, now, log }) => {
     const owner = ownerOnly(store, account);
+    // Chromium sends a POST again by itself when a reused connection drops before the answer;
+    // the repeat gets the first answer instead of a second account (or a "taken" refusal).
+    const requestId = typeof body.request_id === 'string' ? body.request_id.slice(0, 80) : '';
+    store.staffRequests ||= {};
+    const key = `${owner.id}:${requestId}`;
+    const seen = requestId ? store.staffRequests[key] : null;
+    if (seen && seen.item.username === text(body.username).trim()) {
+      log('repeated request: first answer');
+      return seen;
+    }
     const name = text(body.display_name).trim();
     const username = text(body.username).trim();
     const password = text(body.password);
@@ -155,7 +165,9 @@ export function register(app) {
       staff_name: name, password, disabled: false, tokens: [], created_at: wallClock(now()),
     };
     store.accounts.push(member);
-    return { item: publicMember(store, member, now()) };
+    const answer = { item: publicMember(store, member, now()) };
+    if (requestId) store.staffRequests[key] = answer;
+    return answer;
   });
 
   app.put('/api/v1/staff/:id', ({ account, store, body, params, now }) => {

@@ -27,7 +27,12 @@ function failureText(err, fallback) {
   return /[\u0600-\u06FF]/.test(message) ? message : fallback;
 }
 
+// One id per sheet: a create the browser repeats after a dropped connection, or the owner
+// presses again after an uncertain answer, is the same request and makes one account.
+const requestId = () => (globalThis.crypto?.randomUUID ? globalThis.crypto.randomUUID() : `${Date.now()}-${Math.random().toString(36).slice(2)}`);
+
 export function openStaffFormSheet({ trigger, onChange } = {}) {
+  const request = requestId();
   return formSheet({
     title: 'إضافة موظف جديد',
     subtitle: 'حساب دخول بصلاحيات مخصصة وتقرير مبيعات مستقل',
@@ -44,7 +49,7 @@ export function openStaffFormSheet({ trigger, onChange } = {}) {
     submit: async (values, sheet) => {
       // An uncertain create reloads the list and keeps the sheet with its values, so the owner
       // looks at the list before pressing again; it is never sent twice by itself.
-      await submitMutation(() => api('/staff', { method: 'POST', body: staffBody(values) }), { uncertain: true, refresh: onChange });
+      await submitMutation(() => api('/staff', { method: 'POST', body: { ...staffBody(values), request_id: request } }), { uncertain: true, refresh: onChange });
       sheet.close();
       toast('حساب الموظف اتعمل بنجاح ✓', 'success');
       if (typeof onChange === 'function') await Promise.resolve().then(onChange).catch(() => {});
