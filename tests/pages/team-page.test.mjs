@@ -121,10 +121,10 @@ test('a taken user name keeps the sheet with the service\'s message; both passwo
   assert.equal(res.status, 200, 'the changed password works at the next sign-in, trimmed');
 });
 
-test('"إيقاف" pressed twice against a slow answer sends one PUT and the buttons stay disabled until it comes', async () => {
+test('"إيقاف" pressed twice against a slow answer (a 500 ms wait and more) sends one PUT and the buttons stay disabled until it comes', async () => {
   await session.withPage(async (page) => {
     await openTeam(page);
-    await svc().injectFault('PUT /staff/:id', { kind: 'delay', delay: 500 });
+    await svc().injectFault('PUT /staff/:id', { kind: 'delay', delay: 1500 });
     const pause = rowOf(page, 'cashier').locator('[data-n-action="staff-toggle"]');
     await pause.click();
     await pause.click({ force: true });
