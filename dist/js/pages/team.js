@@ -4,7 +4,7 @@
 // storage, toasts or attributes, and they end with their sheet.
 import { api } from '../api.js?v=112';
 import { state } from '../state.js?v=112';
-import { avatar, button, chips, empty, errorState, loading, pageHeader, permissionMatrix, rank, raw, row, section, stats, tag } from '../ui2/components.js?v=112';
+import { avatar, button, chips, empty, errorState, loading, pageHeader, permissionMatrix, rank, raw, row, section, stats, tag, taskRow } from '../ui2/components.js?v=112';
 import { inputCell, radioCards } from '../ui2/forms.js?v=112';
 import { confirmDialog, promptDialog, toast } from '../ui2/sheets.js?v=112';
 import { actionButton, formSheet, managePage } from './manage.js?v=112';
@@ -128,9 +128,8 @@ export function mount(host, ctx, options = {}) {
     const controls = actionButton(active ? 'إيقاف' : 'تفعيل', 'staff-toggle', { id, variant: 'out', size: 'sm', disabled: busy })
       + actionButton('تغيير الباسورد', 'staff-password', { id, variant: 'out', size: 'sm', disabled: busy })
       + actionButton('حذف', 'staff-delete', { id, variant: 'bad', size: 'sm', disabled: busy });
-    return `<div data-team-row="${encodeURIComponent(id)}">${row(name, staffDetail(item), {
-      start: raw(avatar(name)), wrap: true,
-      end: raw(`${tag(active ? 'مفعّل' : 'موقوف', active ? 'ok' : 'bad')}<span class="n-actions">${controls}</span>`),
+    return `<div data-team-row="${encodeURIComponent(id)}">${taskRow(name, staffDetail(item), {
+      start: raw(avatar(name)), visual: raw(tag(active ? 'مفعّل' : 'موقوف', active ? 'ok' : 'bad')), controls: raw(controls),
     })}</div>`;
   }
 
