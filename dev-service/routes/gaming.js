@@ -435,7 +435,7 @@ export function register(app) {
         tabs.push(tab);
       }
     }
-    const bill = settle(station, session, t, discountIn ?? ZERO);
+    const bill = settle(station, session, t, discountIn === null ? 0 : body.discount);
     let paid = bill.final;
     if (method === 'tab') {
       const asked = toFraction(body.paid_amount ?? 0) ?? ZERO;
