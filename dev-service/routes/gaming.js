@@ -5,7 +5,7 @@
 // Billing is exact: every stretch of play costs sec × rate / 3600 as a fraction, the sum is
 // rounded to piastres once (`live_play_cost`); checkout then applies the station's minimum,
 // its rounding step and the discount.
-import { httpError } from '../lib/http.js';
+import { httpError, HttpError } from '../lib/http.js';
 import { ownerOf } from '../lib/accounts.js';
 import {
   toFraction, ZERO, plus, minus, times, over, wholeFraction, atLeast, compare, piastresOf, money,
@@ -215,7 +215,39 @@ function newSession(store, station, { mode, kind, planned, customer, note }, t) 
   };
 }
 
+// A write carrying a request id answers a repeat of it (the browser resends a POST whose
+// connection dropped) with the first answer, so a pause never flips back and a checkout never
+// runs twice.
+function once(handler) {
+  return (ctx) => {
+    const { account, store, body, log } = ctx;
+    const id = typeof body?.request_id === 'string' ? body.request_id.slice(0, 80) : '';
+    if (!id) return handler(ctx);
+    const book = (store.gamingRequests ||= {});
+    const key = `${account.id}:${id}`;
+    const seen = book[key];
+    if (seen) {
+      if (typeof log === 'function') log('repeated request: first answer');
+      if (seen.error) throw httpError(seen.error.status, seen.error.message, seen.error.code);
+      return seen.answer;
+    }
+    try {
+      const answer = handler(ctx);
+      book[key] = { answer };
+      return answer;
+    } catch (err) {
+      if (err instanceof HttpError && err.status < 500) book[key] = { error: { status: err.status, message: err.message, code: err.code } };
+      throw err;
+    }
+  };
+}
+
 export function register(app) {
+  const write = (method) => (path, handler) => app[method](path, once(handler));
+  const post = write('post');
+  const put = write('put');
+  const del = write('delete');
+
   app.get('/api/v1/gaming/overview', ({ account, store, now }) => {
     const owner = ownerOf(store, account);
     const t = now();
@@ -242,7 +274,7 @@ export function register(app) {
     return { tabs };
   });
 
-  app.post('/api/v1/gaming/stations', ({ account, store, body }) => {
+  post('/api/v1/gaming/stations', ({ account, store, body }) => {
     const owner = ownerOf(store, account);
     const fields = stationFields(body);
     const seq = ensure(store).gamingSeq;
@@ -252,7 +284,7 @@ export function register(app) {
     return { station: stationView(station, 0) };
   });
 
-  app.post('/api/v1/gaming/stations/bulk', ({ account, store, body }) => {
+  post('/api/v1/gaming/stations/bulk', ({ account, store, body }) => {
     const owner = ownerOf(store, account);
     const count = Number(body.count);
     if (!Number.isInteger(count) || count < 1 || count > 40) throw httpError(400, 'العدد لازم يكون من 1 إلى 40', 'BAD_COUNT');
@@ -267,7 +299,7 @@ export function register(app) {
     return { created: count };
   });
 
-  app.put('/api/v1/gaming/stations/:id', ({ account, store, params, body }) => {
+  put('/api/v1/gaming/stations/:id', ({ account, store, params, body }) => {
     const owner = ownerOf(store, account);
     const station = stationById(store, owner, params.id);
     Object.assign(station, stationFields(body));
@@ -276,7 +308,7 @@ export function register(app) {
   });
 
   // Hidden, never removed: the sessions and reports that name it stay whole.
-  app.delete('/api/v1/gaming/stations/:id', ({ account, store, params }) => {
+  del('/api/v1/gaming/stations/:id', ({ account, store, params }) => {
     const owner = ownerOf(store, account);
     const station = stationById(store, owner, params.id);
     if (station.active_session) throw httpError(409, 'الجهاز عليه جلسة شغالة، اقفلها الأول', 'STATION_BUSY');
@@ -284,7 +316,7 @@ export function register(app) {
     return { deleted: true };
   });
 
-  app.post('/api/v1/gaming/sessions/start', ({ account, store, body, now }) => {
+  post('/api/v1/gaming/sessions/start', ({ account, store, body, now }) => {
     const owner = ownerOf(store, account);
     const station = stationById(store, owner, body.station_id);
     if (station.active_session) throw httpError(409, 'الجهاز ده عليه جلسة شغالة', 'STATION_BUSY');
@@ -300,7 +332,7 @@ export function register(app) {
     return { session_id: station.active_session.id };
   });
 
-  app.post('/api/v1/gaming/sessions/:id/switch-mode', ({ account, store, params, body, now }) => {
+  post('/api/v1/gaming/sessions/:id/switch-mode', ({ account, store, params, body, now }) => {
     const owner = ownerOf(store, account);
     const station = stationBySession(store, owner, params.id);
     const session = station.active_session;
@@ -315,7 +347,7 @@ export function register(app) {
     return { mode };
   });
 
-  app.post('/api/v1/gaming/sessions/:id/pause', ({ account, store, params, now }) => {
+  post('/api/v1/gaming/sessions/:id/pause', ({ account, store, params, now }) => {
     const owner = ownerOf(store, account);
     const session = stationBySession(store, owner, params.id).active_session;
     const station = stationBySession(store, owner, params.id);
@@ -328,7 +360,7 @@ export function register(app) {
     return { status: 'paused' };
   });
 
-  app.post('/api/v1/gaming/sessions/:id/extend', ({ account, store, params, body }) => {
+  post('/api/v1/gaming/sessions/:id/extend', ({ account, store, params, body }) => {
     const owner = ownerOf(store, account);
     const session = stationBySession(store, owner, params.id).active_session;
     if (body.make_open === true) {
@@ -345,7 +377,7 @@ export function register(app) {
     return { planned_minutes: session.planned_minutes };
   });
 
-  app.post('/api/v1/gaming/sessions/:id/items', ({ account, store, params, body }) => {
+  post('/api/v1/gaming/sessions/:id/items', ({ account, store, params, body }) => {
     const owner = ownerOf(store, account);
     const session = stationBySession(store, owner, params.id).active_session;
     let name = text(body.item_name, 120);
@@ -364,7 +396,7 @@ export function register(app) {
     return { session_id: session.id, items_total: money(itemsTotal(session)) };
   });
 
-  app.delete('/api/v1/gaming/sessions/:id/items/:item', ({ account, store, params }) => {
+  del('/api/v1/gaming/sessions/:id/items/:item', ({ account, store, params }) => {
     const owner = ownerOf(store, account);
     const session = stationBySession(store, owner, params.id).active_session;
     const at = (session.items || []).findIndex((i) => String(i.id) === params.item);
@@ -373,7 +405,7 @@ export function register(app) {
     return { items_total: money(itemsTotal(session)) };
   });
 
-  app.post('/api/v1/gaming/sessions/:id/import-order', ({ account, store, params, body }) => {
+  post('/api/v1/gaming/sessions/:id/import-order', ({ account, store, params, body }) => {
     const owner = ownerOf(store, account);
     const session = stationBySession(store, owner, params.id).active_session;
     const order = ensure(store).gamingOrders.find((o) => o.owner_id === owner.id && String(o.id) === String(body.order_id) && o.status === 'waiting');
@@ -389,7 +421,7 @@ export function register(app) {
     return { imported: order.items.length };
   });
 
-  app.post('/api/v1/gaming/sessions/:id/transfer', ({ account, store, params, body, now }) => {
+  post('/api/v1/gaming/sessions/:id/transfer', ({ account, store, params, body, now }) => {
     const owner = ownerOf(store, account);
     const from = stationBySession(store, owner, params.id);
     const target = liveStations(store, owner).find((s) => String(s.id) === String(body.target_station_id));
@@ -407,14 +439,14 @@ export function register(app) {
     return { station_id: target.id };
   });
 
-  app.post('/api/v1/gaming/sessions/:id/cancel', ({ account, store, params }) => {
+  post('/api/v1/gaming/sessions/:id/cancel', ({ account, store, params }) => {
     const owner = ownerOf(store, account);
     const station = stationBySession(store, owner, params.id);
     station.active_session = null;
     return { cancelled: true };
   });
 
-  app.post('/api/v1/gaming/sessions/:id/checkout', ({ account, store, params, body, now }) => {
+  post('/api/v1/gaming/sessions/:id/checkout', ({ account, store, params, body, now }) => {
     const owner = ownerOf(store, account);
     const station = stationBySession(store, owner, params.id);
     const session = station.active_session;

@@ -152,6 +152,20 @@ test('stations: soft delete, bulk limits, bad input refused; Wi-Fi orders leave 
   assert.equal((await call('POST', '/gaming/sessions/900/cancel', {}, 'cafe')).status, 404);
 });
 
+test('a repeated request id gets the first answer: a pause does not flip back, a checkout does not run twice', async () => {
+  await session.svc.reset({ clock: T0 });
+  const first = await ok('POST', '/gaming/sessions/900/pause', { request_id: 'zl-gm-a' });
+  const again = await ok('POST', '/gaming/sessions/900/pause', { request_id: 'zl-gm-a' });
+  assert.deepEqual([first.status, again.status, (await station(40)).active_session.status], ['paused', 'paused', 'paused']);
+  const bill = await ok('POST', '/gaming/sessions/901/checkout', { payment_method: 'cash', request_id: 'zl-gm-b' });
+  assert.deepEqual(await ok('POST', '/gaming/sessions/901/checkout', { payment_method: 'cash', request_id: 'zl-gm-b' }), bill);
+  assert.equal(session.svc.store.gamingClosed.filter((c) => c.session_id === 901).length, 1);
+  // A refusal is remembered too; another id is a new request.
+  assert.equal((await call('POST', '/gaming/sessions/901/pause', { request_id: 'zl-gm-c' })).status, 404);
+  assert.equal((await call('POST', '/gaming/sessions/901/pause', { request_id: 'zl-gm-c' })).status, 404);
+  assert.equal((await ok('POST', '/gaming/sessions/900/pause', { request_id: 'zl-gm-d' })).status, 'active');
+});
+
 test('scenarios: an empty lounge and a big evening', async () => {
   await session.svc.reset({ scenario: 'gaming-empty' });
   assert.deepEqual((await ok('GET', '/gaming/overview')).stations, []);

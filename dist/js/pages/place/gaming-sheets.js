@@ -21,6 +21,15 @@ const failure = (err, fallback) => (err && typeof err.message === 'string' && er
 const name = (station) => (station?.name === null || station?.name === undefined || station?.name === '' ? 'جهاز' : String(station.name));
 const sendMoney = (p) => p / 100;
 
+// Every write carries a request id of its own: the browser itself may send a POST again when
+// its connection drops before the answer, and the service answers such a copy with the first
+// answer instead of pausing back or checking out twice.
+let writeSeq = 0;
+export function gamingWrite(path, { method = 'POST', body } = {}) {
+  const requestId = `zl-gm-${Date.now().toString(36)}-${(++writeSeq).toString(36)}-${Math.random().toString(36).slice(2, 8)}`;
+  return api(path, { method, body: { ...(body && typeof body === 'object' ? body : {}), request_id: requestId } });
+}
+
 // Until the kit's close-then-go helper lands: closes the sheet, then moves the shell.
 function closeThenGo(sheet, route) {
   sheet.close({ force: true, reason: 'navigation' });
@@ -72,8 +81,7 @@ export function openStartSessionSheet(lounge, station, { trigger } = {}) {
       const kind = values.kind === 'timed' ? 'timed' : 'open';
       const mode = values.mode === 'multi' && meta.multi ? 'multi' : 'single';
       try {
-        await submitMutation(() => api('/gaming/sessions/start', {
-          method: 'POST',
+        await submitMutation(() => gamingWrite('/gaming/sessions/start', {
           body: { station_id: station.id, mode, session_kind: kind, planned_minutes: kind === 'timed' ? minutes : 0, customer_name: String(values.customer_name || '').trim(), note: String(values.note || '').trim() },
         }), { refresh: lounge.reload, uncertain: true, message: `بدأ اللعب على ${name(station)} ✓` });
       } catch (err) {
@@ -239,7 +247,7 @@ ${segmented([{ value: 'control', label: 'التحكم' }, { value: 'canteen', la
     sheet.close({ force: true });
     if (canteen) reopenCanteen();
   };
-  const post = (path, body) => () => api(path, { method: 'POST', body });
+  const post = (path, body) => () => gamingWrite(path, { body });
 
   sheet.scope.add(delegate(root, 'click', '[data-gm-tab], [data-n-tab]', (ev, node) => {
     if (node.disabled) return;
@@ -297,9 +305,9 @@ ${segmented([{ value: 'control', label: 'التحكم' }, { value: 'canteen', la
       if (!item) return;
       run(post(`/gaming/sessions/${sid()}/items`, { menu_item_id: item.id, item_name: itemLabel(item), unit_price: sendMoney(toPiastres(item.price)), qty: 1 }), { message: `اتضاف ${itemLabel(item)} على الحساب ✓`, fallback: 'تعذر إضافة الصنف', canteen: true });
     } else if (what === 'remove-item') {
-      run(() => api(`/gaming/sessions/${sid()}/items/${idPart(node.dataset.gmItem)}`, { method: 'DELETE' }), { message: 'اتحذف الصنف من الحساب', fallback: 'تعذر الحذف', canteen: true });
+      run(() => gamingWrite(`/gaming/sessions/${sid()}/items/${idPart(node.dataset.gmItem)}`, { method: 'DELETE' }), { message: 'اتحذف الصنف من الحساب', fallback: 'تعذر الحذف', canteen: true });
     } else if (what === 'import') {
-      run(() => api(`/gaming/sessions/${sid()}/import-order`, { method: 'POST', body: { order_id: node.dataset.gmOrder } }), {
+      run(() => gamingWrite(`/gaming/sessions/${sid()}/import-order`, { body: { order_id: node.dataset.gmOrder } }), {
         message: (r) => `تم ترحيل ${formatNumber(Number(r?.imported) || 0)} صنف من طلب الهوت سبوت على حساب الجهاز ✓`, fallback: 'تعذر ترحيل الطلب', canteen: true,
       });
     } else if (what === 'transfer') {
@@ -417,7 +425,7 @@ ${checkboxCell({ label: 'طباعة الإيصال الحراري تلقائيا
     label.textContent = 'بنقفل الحساب…';
     let answer;
     try {
-      answer = await submitMutation(() => api(`/gaming/sessions/${idPart(session.id)}/checkout`, { method: 'POST', body: requestBody }), {
+      answer = await submitMutation(() => gamingWrite(`/gaming/sessions/${idPart(session.id)}/checkout`, { body: requestBody }), {
         refresh: lounge.reload,
         uncertain: true,
         message: (r) => (isTab ? 'تم الترحيل لدفتر الآجل بنجاح ✓' : `تم التحصيل بنجاح (${moneyText(toPiastres(r?.receipt?.final_total))}) ✓`),
@@ -461,7 +469,7 @@ export async function confirmCancelSession(lounge, station, { trigger } = {}) {
   });
   if (!yes || lounge.scope.disposed || !station.active_session) return false;
   try {
-    await submitMutation(() => api(`/gaming/sessions/${idPart(station.active_session.id)}/cancel`, { method: 'POST' }), {
+    await submitMutation(() => gamingWrite(`/gaming/sessions/${idPart(station.active_session.id)}/cancel`), {
       refresh: lounge.reload, uncertain: true, message: `تم إلغاء الجلسة وإفراغ ${name(station)} ✓`,
     });
     return true;
@@ -480,7 +488,7 @@ export async function confirmDeleteStation(lounge, station, { trigger } = {}) {
   });
   if (!yes || lounge.scope.disposed) return false;
   try {
-    await submitMutation(() => api(`/gaming/stations/${idPart(station.id)}`, { method: 'DELETE' }), { refresh: lounge.reload, uncertain: true, message: `تم حذف ${name(station)}` });
+    await submitMutation(() => gamingWrite(`/gaming/stations/${idPart(station.id)}`, { method: 'DELETE' }), { refresh: lounge.reload, uncertain: true, message: `تم حذف ${name(station)}` });
     return true;
   } catch (err) {
     toast(failure(err, 'تعذر حذف الجهاز'), 'error');
@@ -519,7 +527,7 @@ export function openStationFormSheet(lounge, station = null, { trigger } = {}) {
         rate_multi: amount(values.rate_multi), min_charge: amount(values.min_charge), round_step: Number.isFinite(n) ? Math.max(1, n) : 5,
       };
       const path = station ? `/gaming/stations/${idPart(station.id)}` : '/gaming/stations';
-      await submitMutation(() => api(path, { method: station ? 'PUT' : 'POST', body }), {
+      await submitMutation(() => gamingWrite(path, { method: station ? 'PUT' : 'POST', body }), {
         refresh: lounge.reload, uncertain: true, message: station ? 'تم تحديث بيانات الجهاز ✓' : 'تمت إضافة الجهاز بنجاح ✓',
       });
       sheet.close({ force: true });
@@ -531,7 +539,7 @@ export function openStationFormSheet(lounge, station = null, { trigger } = {}) {
 
 export async function addStationsInBulk(lounge, body, fallbackCount) {
   try {
-    await submitMutation(() => api('/gaming/stations/bulk', { method: 'POST', body }), {
+    await submitMutation(() => gamingWrite('/gaming/stations/bulk', { body }), {
       refresh: lounge.reload, uncertain: true,
       message: (r) => `تمت إضافة ${formatNumber(Number.isFinite(Number(r?.created)) && r?.created !== null ? Number(r.created) : fallbackCount)} جهاز بنجاح ✓`,
     });
@@ -567,7 +575,7 @@ export function openBulkStationsSheet(lounge, { trigger } = {}) {
         prefix: String(values.prefix || '').trim(), station_type: stationMeta(values.station_type).type, count,
         rate_single: rate(values.rate_single, 50), rate_multi: rate(values.rate_multi, 75), min_charge: rate(values.min_charge, 15), round_step: 5,
       };
-      await submitMutation(() => api('/gaming/stations/bulk', { method: 'POST', body }), {
+      await submitMutation(() => gamingWrite('/gaming/stations/bulk', { body }), {
         refresh: lounge.reload, uncertain: true, message: (r) => `تمت إضافة ${formatNumber(Number(r?.created) || count)} جهاز بنجاح ✓`,
       });
       sheet.close({ force: true });

@@ -15,7 +15,7 @@ import {
 } from './gaming-data.js?v=112';
 import {
   openStartSessionSheet, openSessionControlSheet, openCheckoutSheet, confirmCancelSession, openStationFormSheet, openBulkStationsSheet,
-  confirmDeleteStation, printGamingReceipt, addStationsInBulk,
+  confirmDeleteStation, printGamingReceipt, addStationsInBulk, gamingWrite,
 } from './gaming-sheets.js?v=112';
 
 const e = escapeHTML;
@@ -114,6 +114,7 @@ export function mountGaming(host, ctx, options = {}) {
     reload: () => Promise.all([overview.load(), tabs.load()]),
     setLastReceipt: (r) => {
       st.lastReceipt = r;
+      draw();
     },
   };
 
@@ -269,16 +270,16 @@ ${button('ابدأ جلسة جديدة', { variant: 'pri', wide: true, size: 'sm
       if (!scope.disposed) setQuick(null);
     }
   }
-  const startNow = (s, mode, kind, minutes) => quick(s, () => api('/gaming/sessions/start', {
-    method: 'POST', body: { station_id: s.id, mode, session_kind: kind, planned_minutes: minutes, customer_name: '', note: '' },
+  const startNow = (s, mode, kind, minutes) => quick(s, () => gamingWrite('/gaming/sessions/start', {
+    body: { station_id: s.id, mode, session_kind: kind, planned_minutes: minutes, customer_name: '', note: '' },
   }), { message: `بدأ اللعب على ${name(s)} (${modeLabel(mode)}) ✓`, fallback: 'تعذر بدء الجلسة' });
   const switchMode = (s) => {
     const mode = computeLiveSession(s, s.active_session, st.readAt, Date.now()).mode === 'multi' ? 'single' : 'multi';
-    return quick(s, () => api(`/gaming/sessions/${idPart(s.active_session.id)}/switch-mode`, { method: 'POST', body: { mode } }), { message: `${name(s)} ← ${modeLabel(mode)} ✓`, fallback: 'تعذر التحويل' });
+    return quick(s, () => gamingWrite(`/gaming/sessions/${idPart(s.active_session.id)}/switch-mode`, { body: { mode } }), { message: `${name(s)} ← ${modeLabel(mode)} ✓`, fallback: 'تعذر التحويل' });
   };
   const pause = (s) => {
     const paused = s.active_session.status === 'paused';
-    return quick(s, () => api(`/gaming/sessions/${idPart(s.active_session.id)}/pause`, { method: 'POST' }), {
+    return quick(s, () => gamingWrite(`/gaming/sessions/${idPart(s.active_session.id)}/pause`), {
       message: (r) => (r?.status === 'paused' || !paused ? `تم إيقاف ${name(s)} مؤقتاً` : `تم استكمال ${name(s)} ✓`), fallback: 'تعذر التنفيذ',
     });
   };
