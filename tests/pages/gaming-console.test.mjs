@@ -66,11 +66,6 @@ test('the console at 390 and 1340 px, light and dark; a gaming cashier gets the 
       assert.deepEqual(v.states, ['شغال · سنجل', 'شغال · مالتي', 'موقوف مؤقتاً', 'فاضي', 'فاضي', 'فاضي']);
       assert.equal(v.unavailable, false);
       await screenshot(page, `gaming-live-${width}-${theme}`);
-      if (width === 1340 && theme === 'light') {
-        await card(page, 40).locator('[data-n-action="gm-open"]').click();
-        await page.locator('[data-gm-sheet="control"]').waitFor();
-        await screenshot(page, 'gaming-control-1340-light');
-      }
     }, { width, height: width === 390 ? 844 : 860, theme, ...(width === 390 ? { isMobile: true, hasTouch: true } : {}) });
   }
   await session.withPage(async (page) => {
@@ -144,6 +139,7 @@ test('checkout sends what was confirmed and prints the same total: cash, a new a
       const shownFinal = await sheet.locator('[data-gm-final]').textContent();
       assert.equal(shownFinal, '65 ج');
       assert.equal((await sheet.locator('[data-gm-confirm]').textContent()).trim(), c.label);
+      if (c.tab) await screenshot(page, 'gaming-checkout-1340-light');
       await sheet.locator('[data-gm-confirm]').click();
       await sheet.waitFor({ state: 'detached' });
       assert.equal(sent.length, 1);
@@ -239,6 +235,9 @@ test('a canteen add reopens the canteen tab with the fresh bill; a refused add k
     await openConsole(page, { clock: false });
     await card(page, 41).locator('[data-n-action="gm-q-canteen"]').click();
     const sheet = page.locator('[data-gm-sheet="control"]');
+    await sheet.locator('[data-gm-search]').waitFor();
+    await page.waitForTimeout(400);
+    await screenshot(page, 'gaming-canteen-1340-light');
     await sheet.locator('[data-gm-search]').fill('قهوة');
     assert.deepEqual(await sheet.locator('[data-gm-do="add-menu"] b').allTextContents(), ['قهوة تركي']);
     await sheet.locator('[data-gm-search]').fill('zzz');

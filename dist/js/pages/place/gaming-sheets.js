@@ -178,7 +178,9 @@ export function openSessionControlSheet(lounge, station, { tab = 'control', trig
       const cats = [...new Set(menu.map(cat))];
       const needle = search.trim().toLowerCase();
       const shown = menu.filter((m) => (category === 'الكل' || cat(m) === category) && (!needle || itemLabel(m).toLowerCase().includes(needle))).slice(0, 30);
-      menuPart = `${cats.length >= 2 ? chips(['الكل', ...cats].map((c) => ({ value: c, label: c, attrs: { 'data-gm-cat': c } })), category, { label: 'الأقسام' }) : ''}
+      // Categories are service text: the buttons carry their place in the list, not the text.
+      const chosen = category === 'الكل' ? 'all' : String(cats.indexOf(category));
+      menuPart = `${cats.length >= 2 ? chips([{ value: 'all', label: 'الكل', attrs: { 'data-gm-cat': 'all' } }, ...cats.map((c, i) => ({ value: String(i), label: c, attrs: { 'data-gm-cat': String(i) } }))], chosen, { label: 'الأقسام' }) : ''}
 <div class="n-search"><input type="search" class="n-in" data-gm-search placeholder="ابحث عن مشروب أو سناك…" aria-label="ابحث عن مشروب أو سناك…" value="${e(search)}" autocomplete="off"></div>
 <div class="n-gm-menu" data-gm-menu>${shown.length ? shown.map((m) => `<button type="button" class="n-gm-mi" data-gm-do="add-menu" data-gm-menu-id="${e(m.id)}"><b>${e(itemLabel(m))}</b><span>${e(moneyText(toPiastres(m.price)))}</span></button>`).join('') : `<p class="n-hint">مفيش صنف بالاسم ده</p>`}</div>`;
     }
@@ -255,7 +257,9 @@ ${segmented([{ value: 'control', label: 'التحكم' }, { value: 'canteen', la
     redraw();
   }));
   sheet.scope.add(delegate(root, 'click', '[data-gm-cat]', (ev, node) => {
-    category = node.dataset.gmCat;
+    const menu = (Array.isArray(lounge.data()?.menu_items) ? lounge.data().menu_items : []).filter((m) => m && typeof m === 'object');
+    const cats = [...new Set(menu.map((m) => (m.category === null || m.category === undefined || m.category === '' ? 'مشروبات' : String(m.category))))];
+    category = node.dataset.gmCat === 'all' ? 'الكل' : cats[Number(node.dataset.gmCat)] ?? 'الكل';
     redrawTab();
   }));
   sheet.scope.listen(root, 'input', (ev) => {
