@@ -15,6 +15,8 @@ import { hostile } from '../lib/hostile.js';
 import { SEED_PASSWORD } from './00-accounts.js';
 
 const MIN = 60_000;
+// Far above the other seeds' fixed ids.
+const HOSTILE_ID = 4013;
 
 const rate = (pounds) => `${Math.round(pounds * 100)}/100`;
 
@@ -58,11 +60,11 @@ export function seed(store, { now }) {
   const earlier = (min) => Math.max(midnight.getTime(), t - min * MIN);
 
   const hostileOwner = {
-    id: 13, username: 'hostile-gaming', role: 'owner', is_partner: false, is_staff: false, setup_completed: true,
+    id: HOSTILE_ID, username: 'hostile-gaming', role: 'owner', is_partner: false, is_staff: false, setup_completed: true,
     managername: 'hostile-gaming', venue_type: 'gaming', venue_name: hostile('gaming_venue', 0), owner_name: hostile('gaming_owner', 1),
-    phone: '01000000013', balance: 10, password: SEED_PASSWORD, tokens: [],
+    phone: '01000004013', balance: 10, password: SEED_PASSWORD, tokens: [],
   };
-  store.accounts = [...(store.accounts || []).filter((a) => a.id !== 13), hostileOwner];
+  store.accounts = [...(store.accounts || []).filter((a) => a.id !== HOSTILE_ID), hostileOwner];
 
   store.gamingStations = [];
   store.gamingMenu = [];
@@ -72,11 +74,11 @@ export function seed(store, { now }) {
   store.gamingSeq = { station: 100, session: 1000, closed: 5000, tab: 800, item: 100 };
 
   const gaming = (store.accounts || []).find((a) => a.username === 'gaming');
-  const owners = [[gaming?.id, (i) => `جهاز ${i}`, (k) => k], [13, (i) => hostile(`station_${i}`, i), (k) => hostile(`customer_${k}`, k.length)]];
+  const owners = [[gaming?.id, (i) => `جهاز ${i}`, (k) => k], [HOSTILE_ID, (i) => hostile(`station_${i}`, i), (k) => hostile(`customer_${k}`, k.length)]];
   let menuId = 600;
   for (const [ownerId, name, text] of owners) {
     if (!ownerId) continue;
-    const own = ownerId === 13;
+    const own = ownerId === HOSTILE_ID;
     for (const station of lounge(ownerId, t, name, text)) {
       if (own) {
         station.id += 100;
