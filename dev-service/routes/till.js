@@ -174,9 +174,10 @@ export function register(app) {
   app.get('/api/v1/shifts/current', ({ account, store, now }) => {
     const owner = ownerOf(store, account);
     const shift = openShift(store, account, owner, now());
-    const history = (store.shifts || []).filter((s) => s.account_id === account.id && s.closed_at)
+    // The owner's log holds the staff's closed shifts too; staff see only their own.
+    const history = (store.shifts || []).filter((s) => (account.is_staff ? s.account_id === account.id : s.owner_id === owner.id) && s.closed_at)
       .sort((a, b) => b.closed_at - a.closed_at).map(closedView);
-    return { current: shiftFigures(store, shift), history };
+    return { current: store.noOpenShifts ? null : shiftFigures(store, shift), history };
   });
 
   app.post('/api/v1/shifts/close', ({ account, store, body, now }) => {

@@ -138,10 +138,13 @@ export function seed(store, { now }) {
       });
     });
   }
+  // The administrator's list starts with the default brand of every network (id 0), which
+  // is no network: pages that pick a network must pass over it.
+  store.networks.unshift({ id: 0, owner_id: 6, name: 'الافتراضي لكل الشبكات', nasname: '', menu_enabled: false, has_brand: true });
 
   store.venues = [];
   for (const [owner, v] of Object.entries(VENUES)) {
-    const network = store.networks.find((n) => n.owner_id === Number(owner));
+    const network = store.networks.find((n) => n.owner_id === Number(owner) && n.id > 0);
     if (!network) continue;
     store.venues.push({
       network_id: network.id, owner_id: Number(owner), venue_mode: v.venue_mode,
