@@ -258,6 +258,18 @@ test('a canteen add reopens the canteen tab with the fresh bill; a refused add k
   });
 });
 
+test('with no menu items the canteen offers the menu page, and goes there with the sheet closed', async () => {
+  await session.withPage(async (page) => {
+    await openConsole(page, { clock: false });
+    session.svc.store.gamingMenu = [];
+    await page.locator('[data-n-action="gm-reload"]').click();
+    await page.waitForTimeout(300);
+    await card(page, 40).locator('[data-n-action="gm-q-canteen"]').click();
+    await page.locator('[data-gm-sheet="control"] [data-gm-do="open-menu"]').click();
+    await page.waitForFunction(() => location.hash === '#menu/items' && !document.querySelector('[data-gm-sheet]'));
+  });
+});
+
 test('two quick buttons at once send one request', async () => {
   await session.withPage(async (page) => {
     const sent = posts(page, /\/switch-mode$/);

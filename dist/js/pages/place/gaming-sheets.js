@@ -5,7 +5,7 @@ import { api } from '../../api.js?v=112';
 import { state } from '../../state.js?v=112';
 import { raw, button, segmented, summary, tag, empty, chips, banner } from '../../ui2/components.js?v=112';
 import { escapeHTML, markupText, delegate, formatNumber } from '../../ui2/helpers.js?v=112';
-import { openSheet, confirmDialog, toast } from '../../ui2/sheets.js?v=112';
+import { openSheet, confirmDialog, toast, closeThenNavigate } from '../../ui2/sheets.js?v=112';
 import { inputCell, moneyCell, selectCell, radioCards, textareaCell, checkboxCell } from '../../ui2/forms.js?v=112';
 import { formSheet } from '../manage.js?v=112';
 import { idPart, submitMutation, printPopup, openPrintWindow, writePrintWindow, keepSheet, findId, equalsId } from './shared.js?v=112';
@@ -30,12 +30,13 @@ export function gamingWrite(path, { method = 'POST', body } = {}) {
   return api(path, { method, body: { ...(body && typeof body === 'object' ? body : {}), request_id: requestId } });
 }
 
-// Until the kit's close-then-go helper lands: closes the sheet, then moves the shell.
+// Closes the sheet (and its history entry), then moves the shell.
 function closeThenGo(sheet, route) {
-  sheet.close({ force: true, reason: 'navigation' });
-  const go = typeof window !== 'undefined' ? window._zlAppCtx?.go : null;
-  if (typeof go === 'function') go(route);
-  else location.hash = `#${route}`;
+  return closeThenNavigate(sheet, () => {
+    const go = typeof window !== 'undefined' ? window._zlAppCtx?.go : null;
+    if (typeof go === 'function') go(route);
+    else location.hash = `#${route}`;
+  });
 }
 
 // ---------------------------------------------------------------------------------------
