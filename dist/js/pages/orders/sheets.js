@@ -11,7 +11,7 @@ import { api } from '../../api.js?v=112';
 import { isSoundEnabled, setSoundEnabled, playOrderBell } from '../../alerts.js?v=112';
 import { formSheet, isUncertain, actionButton } from '../manage.js?v=112';
 import { actionLink, copyVenueLink, sheetActions, telephone, whatsappLink } from '../venue_tools.js?v=112';
-import { idPart, keepSheet } from '../place/shared.js?v=112';
+import { idPart, keepSheet, stamp } from '../place/shared.js?v=112';
 import {
   active, billPaymentText, driverLink, needsDriver, orderKey, orderPlace, orderTitle, orderTotal, orderTypes,
   PREP_MAX, PREP_MIN, statusLabel, stateTone,
@@ -323,7 +323,7 @@ function detailsFooter(entry, host) {
   return `<div class="n-actions">${out}</div>`;
 }
 
-const subtitleOf = (entry, venue) => [orderTitle(entry, venue), trimmed(entry.customer_name), trimmed(entry.created_at)].filter(Boolean).join(' · ');
+const subtitleOf = (entry, venue) => [orderTitle(entry, venue), trimmed(entry.customer_name), stamp(entry.created_at)].filter(Boolean).join(' · ');
 
 // Opens the details of an entry by key; the sheet follows the host's snapshots and says so
 // when the entry has left the list.
