@@ -167,9 +167,9 @@ function driverPicker(state) {
   if (state.error) return errorState('الطيارين ما اتحمّلوش', { retry: 'ord-drivers-retry' });
   if (!state.drivers) return loading({ label: 'بنحمّل الطيارين', rows: 2 });
   if (!state.drivers.length) return empty('مفيش طيارين محفوظين', 'اكتب اسم ورقم الطيار تحت عشان تعيّنه.', { icon: 'truck' });
-  return stack(state.drivers.map((d, i) => row(text(d.name), raw(`<bdi dir="ltr">${escapeHTML(d.phone)}</bdi>`), {
+  return stack(state.drivers.map((d, i) => raw(row(text(d.name), raw(`<bdi dir="ltr">${escapeHTML(d.phone)}</bdi>`), {
     icon: 'truck', attrs: { 'data-n-action': 'ord-driver-pick', 'data-n-id': String(i) },
-  })));
+  }))));
 }
 
 async function writeClipboardQuietly(value) {

@@ -71,7 +71,8 @@ export function orderCardView(entry, { venue, now, busy } = {}) {
     title: orderTitle(entry, venue),
     subtitle: orderSubtitle(entry, venue),
     icon: orderIcon(entry, venue),
-    status: raw(tag(age.tag, age.tone)),
+    // The age tag stands in for the state while the order is active; the state stays readable beside it.
+    status: raw(age.bar ? `<small class="n-ord-st">${escapeHTML(statusLabel(entry))}</small> ${tag(age.tag, age.tone)}` : tag(age.tag, age.tone)),
     items,
     controls: raw(controls),
     attrs: { 'data-n-action': 'order-open', 'data-n-id': key },
