@@ -192,8 +192,8 @@ export function openDriverAssignment(order, host = {}, { trigger, base } = {}) {
     label: 'عيّن وابعت واتساب',
     pendingLabel: 'بنعيّن…',
     fields: `<div data-ord-drivers>${driverPicker(picker)}</div>`
-      + inputCell({ label: 'اسم الطيار', name: 'driver_name', value: text(order.driver_name), required: true, maxlength: 60, autocomplete: 'off' })
-      + inputCell({ label: 'رقم واتساب الطيار', name: 'driver_phone', type: 'tel', value: text(order.driver_phone), required: true }),
+      + inputCell({ label: 'اسم الطيار', name: 'driver_name', required: true, maxlength: 60, autocomplete: 'off' })
+      + inputCell({ label: 'رقم واتساب الطيار', name: 'driver_phone', type: 'tel', required: true }),
     extraFooter: copyButton,
     validate: (values) => {
       const errors = {};
@@ -228,6 +228,10 @@ export function openDriverAssignment(order, host = {}, { trigger, base } = {}) {
     },
   });
   sheet.element.dataset.ordSheet = 'driver';
+  // The current driver is filled in as field values, never as markup attributes.
+  sheet.form.elements.driver_name.value = text(order.driver_name);
+  sheet.form.elements.driver_phone.value = text(order.driver_phone);
+  sheet.binding.markClean?.();
   const box = sheet.element.querySelector('[data-ord-drivers]');
   const draw = () => {
     if (box && box.isConnected) box.innerHTML = driverPicker(picker);
