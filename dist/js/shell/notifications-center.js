@@ -1,7 +1,7 @@
 // The centre sheet "الإشعارات": the list with its destinations, mark-all-read,
 // the three switches and the web push banner. Loaded when the bell is pressed.
 import { state } from '../state.js?v=112';
-import { openSheet } from '../ui2/sheets.js?v=112';
+import { openSheet, closeThenNavigate } from '../ui2/sheets.js?v=112';
 import { delegate, relativeTime } from '../ui2/helpers.js?v=112';
 import {
   banner, button, empty, errorState, loading, raw, row, section, stack, switchButton, tag,
@@ -106,8 +106,7 @@ export function openNotificationCenter({ trigger, poll, api, toast, webPush, onA
     const item = (state.notifications.items || [])[Number(el.getAttribute('data-n-notif'))];
     const dest = destinationOf(item);
     if (!dest) return;
-    sheet.close({ force: true });
-    Promise.resolve(sheet.closed).finally(() => onAct(dest));
+    closeThenNavigate(sheet, () => onAct(dest));
   }));
 
   sheet.scope.add(delegate(sheet.element, 'click', '[data-n-action="read-all"]', async (event, el) => {

@@ -78,14 +78,35 @@ export function numberValue(value) {
   return Number(text);
 }
 
+const DECIMAL = /^(\d+)(?:\.(\d+))?(?:e([+-]\d+))?$/;
+
+// Rounds the decimal value of a number, half away from zero, to `places` decimals:
+// 1.005 → 1.01 and 0.285 → 0.29, where scaling the binary value (1.005 × 100 =
+// 100.49999…) would lose the half. The value is read to 15 significant digits first, so
+// the artefact of a sum or product (98.995 − 100 = −1.00499999…) rounds as its decimal
+// does. Numbers too large to carry those decimals come back as they are; anything not a
+// number (after `numberValue`) is NaN.
+export function roundHalfUp(value, places = 2) {
+  const n = numberValue(value);
+  if (!Number.isFinite(n)) return NaN;
+  const digits = Math.max(0, Math.min(10, Math.trunc(Number(places) || 0)));
+  const abs = Math.abs(n);
+  if (abs * 10 ** digits >= Number.MAX_SAFE_INTEGER) return n;
+  const m = DECIMAL.exec(String(Number(abs.toPrecision(15))));
+  if (!m) return n;
+  const shifted = Number(`${m[1]}${m[2] ? `.${m[2]}` : ''}e${Number(m[3] || 0) + digits}`);
+  const whole = Math.floor(shifted + 0.5);
+  const r = Number(`${whole}e-${digits}`);
+  return r === 0 ? 0 : (n < 0 ? -r : r);
+}
+
 const numberFormat = new Intl.NumberFormat('en-US', { maximumFractionDigits: 2 });
 
 export function formatNumber(value) {
   const n = numberValue(value);
   if (!Number.isFinite(n)) return '—';
-  // Round first so that -0.001 does not print as "-0".
-  const rounded = Math.round(n * 100) / 100;
-  return numberFormat.format(rounded === 0 ? 0 : rounded);
+  // Rounded first, and 0 for a value that rounds away, so -0.001 does not print as "-0".
+  return numberFormat.format(roundHalfUp(n, 2));
 }
 
 export function formatMoney(value) {

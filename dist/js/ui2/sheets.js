@@ -276,6 +276,29 @@ function closeAll(reason) {
   for (const it of [...stack].reverse()) finishClose(it, reason);
 }
 
+// Resolves once every queued history step (entries of new overlays, Back steps of closed
+// ones) has landed, including steps queued while waiting.
+export async function historySettled() {
+  let seen;
+  do {
+    seen = historyChain;
+    await seen;
+  } while (seen !== historyChain);
+}
+
+// THE way for an overlay's action to lead to another route. Every open overlay closes
+// (forced, reason "navigate") and steps its history entry back; the route changes only
+// after those steps have landed, so no late Back undoes it and Back from the new page
+// returns to the page under the sheet. `sheet` (the overlay whose action it is) closes with
+// the rest, or may already be closed (an action menu's choice); `go` is called with no
+// arguments and its result is returned.
+export async function closeThenNavigate(sheet, go) {
+  if (sheet && typeof sheet !== 'object') throw new TypeError('closeThenNavigate(sheet, go)');
+  for (const it of [...stack].reverse()) finishClose(it, 'navigate', 0, { stepHistory: true });
+  await historySettled();
+  return typeof go === 'function' ? go() : undefined;
+}
+
 // ---------------------------------------------------------------------------------------
 // Focus and keys
 
@@ -407,7 +430,7 @@ function requestClose(item, { force = false, reason = 'close', vel = 0 } = {}) {
   return true;
 }
 
-function finishClose(item, reason, vel = 0) {
+function finishClose(item, reason, vel = 0, { stepHistory = reason !== 'navigate' && reason !== 'navigation' } = {}) {
   if (item.closed) return;
   item.closed = true;
   const at = stack.indexOf(item);
@@ -422,8 +445,8 @@ function finishClose(item, reason, vel = 0) {
   item.layer.classList.add('n-closing');
   // Back has already left the entry unless it was given back (a refused Back that was then
   // confirmed); stepBack checks that the entry is still the current one.
-  if (reason === 'navigate') clearMarker(item);
-  else if (reason !== 'navigation') stepBack(item);
+  if (stepHistory) stepBack(item);
+  else if (reason === 'navigate') clearMarker(item);
 
   const removeLayer = () => {
     item.spring.dispose();
