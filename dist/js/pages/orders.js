@@ -13,7 +13,7 @@ import { idPart } from './place/shared.js?v=112';
 import {
   fetchOrders, ordersSnapshot, normalizeOrders, orderKey, orderPlace, orderTotal, seenOrders,
 } from './orders/data.js?v=112';
-import { liveOrdersView } from './orders/views.js?v=112';
+import { liveOrdersView, settleCache, COLUMN_PAGE } from './orders/views.js?v=112';
 import { printOrderTicket } from './orders/print.js?v=112';
 import {
   autoPrintEnabled, openOrderSettings, openOrderTicket, openPrepSheet, openDriverAssignment, orderDetails, openHistory,
@@ -72,6 +72,8 @@ export function mount(host, ctx = {}, options = {}) {
     seen: new Set(),
     seenStarted: false,
     refreshing: false,
+    shown: {}, // cards drawn per board column beyond the first page
+    cards: new Map(), // card markup by order, kept between draws
   };
   const listeners = new Set();
   let liveEl = null;
@@ -96,7 +98,8 @@ export function mount(host, ctx = {}, options = {}) {
       return;
     }
     const error = [view.snapshot.ordersError, view.snapshot.servicesError].filter(Boolean).join('، ');
-    patch(liveEl, liveOrdersView(view.list, { stage: view.stage, kind: view.kind, venue, now: Date.now(), busy: view.busy, error }));
+    patch(liveEl, liveOrdersView(view.list, { stage: view.stage, kind: view.kind, venue, now: Date.now(), busy: view.busy, error, shown: view.shown, cache: view.cards }));
+    settleCache(view.cards);
   }
 
   function redraw() {
@@ -255,6 +258,9 @@ export function mount(host, ctx = {}, options = {}) {
       }
       case 'order-stage':
         view.stage = id || 'active';
+        return draw();
+      case 'order-more':
+        view.shown = { ...view.shown, [id]: Math.max(COLUMN_PAGE, view.shown[id] || 0) + COLUMN_PAGE };
         return draw();
       case 'order-kind':
         view.kind = id || 'all';

@@ -6,7 +6,7 @@
 import { raw, button, banner, empty, errorState, loading, receipt, row, section, stack, steps, summary, stars, tag } from '../../ui2/components.js?v=112';
 import { escapeHTML, formatMoney, formatNumber, latinDigits } from '../../ui2/helpers.js?v=112';
 import { inputCell, switchCell, radioCards, stepperCell } from '../../ui2/forms.js?v=112';
-import { openSheet, toast } from '../../ui2/sheets.js?v=112';
+import { openSheet, toast, closeThenNavigate } from '../../ui2/sheets.js?v=112';
 import { api } from '../../api.js?v=112';
 import { isSoundEnabled, setSoundEnabled, playOrderBell } from '../../alerts.js?v=112';
 import { formSheet, isUncertain, actionButton } from '../manage.js?v=112';
@@ -29,14 +29,6 @@ const GONE_TEXT = 'حدّث الطلبات وجرّب تاني.';
 
 const text = (v) => (v === null || v === undefined ? '' : String(v));
 const trimmed = (v) => text(v).trim();
-
-// Until the kit's close-then-navigate helper is in this build: the sheet closes, its history
-// step lands, then the route changes.
-async function closeThenGo(sheet, go) {
-  sheet.close({ reason: 'navigate' });
-  await sheet.closed;
-  return go();
-}
 
 // Outside addresses (WhatsApp) open cut off from this page.
 function openOutside(url) {
@@ -100,7 +92,7 @@ export function openOrderSettings(host = {}, { trigger } = {}) {
       playOrderBell('waiter');
       toast('جرس الطلبات شغّال', 'success');
     } else if (action === 'ord-settings-menu') {
-      closeThenGo(sheet, () => (typeof host.openMenu === 'function' ? host.openMenu({ sub: 'delivery', menuAction: 'notify' }) : null));
+      closeThenNavigate(sheet, () => (typeof host.openMenu === 'function' ? host.openMenu({ sub: 'delivery', menuAction: 'notify' }) : null));
     }
   });
   return host.scope ? keepSheet(host.scope, sheet) : sheet;

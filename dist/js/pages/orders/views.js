@@ -84,6 +84,28 @@ export function orderCardView(entry, { venue, now, busy } = {}) {
   return `<div class="n-ord-wrap" data-n-key="${escapeHTML(key)}" data-ord="${escapeHTML(key)}" data-ord-status="${escapeHTML(entry.status)}">${card}</div>`;
 }
 
+// A card's markup again only when the order, its age in minutes or its busy state changed:
+// each poll brings every order anew, and most of them have not moved. `cache` is a Map the
+// caller keeps between draws; entries not drawn this time are let go by `settleCache`.
+function cachedCard(cache, entry, options) {
+  if (!cache) return orderCardView(entry, options);
+  const key = orderKey(entry);
+  const sig = `${JSON.stringify(entry)}|${ageView(entry, options.now).tag}|${options.busy ? 1 : 0}|${options.venue}`;
+  const hit = cache.get(key);
+  cache.used ||= new Set();
+  cache.used.add(key);
+  if (hit && hit.sig === sig) return hit.html;
+  const html = orderCardView(entry, options);
+  cache.set(key, { sig, html });
+  return html;
+}
+
+export function settleCache(cache) {
+  if (!cache || !cache.used) return;
+  for (const key of cache.keys()) if (!cache.used.has(key)) cache.delete(key);
+  cache.used = new Set();
+}
+
 // Task rows of service requests, each with its state buttons and the details.
 export function servicesList(entries, { venue, now, busy } = {}) {
   const rows = (Array.isArray(entries) ? entries : []).map((entry) => {
@@ -117,7 +139,11 @@ function kindLabel(venue) {
 
 // The whole live view for a working list. `list` is the page's working list; feedback never
 // shows here.
-export function liveOrdersView(list, { stage = 'active', kind = 'all', venue, now = Date.now(), busy = new Set(), error = '' } = {}) {
+// A column draws this many cards at first and as many more per press of its "more" button:
+// a busy evening's hundreds of orders would otherwise cost every redraw of the board.
+export const COLUMN_PAGE = 12;
+
+export function liveOrdersView(list, { stage = 'active', kind = 'all', venue, now = Date.now(), busy = new Set(), error = '', shown: limits = {}, cache = null } = {}) {
   const entries = (Array.isArray(list) ? list : []).filter((e) => !isFeedback(e));
   const hasServices = entries.some((e) => e.kind === 'svc');
   const showKinds = !(venue === 'cafe' && !hasServices);
@@ -142,11 +168,15 @@ export function liveOrdersView(list, { stage = 'active', kind = 'all', venue, no
       const inCol = orders.filter((o) => (status === 'preparing' ? o.status === 'preparing' || o.status === 'in_progress' : o.status === status));
       const sum = inCol.reduce((s, o) => s + orderTotal(o), 0);
       const count = inCol.length;
+      const limit = Math.max(COLUMN_PAGE, Number(limits[status]) || 0);
+      const more = count > limit
+        ? `<div class="n-board-more">${button(`اعرض كمان (${formatNumber(count - limit)})`, { variant: 'txt', size: 'sm', wide: true, attrs: { 'data-n-action': 'order-more', 'data-n-id': status } })}</div>`
+        : '';
       return {
         title: raw(`${escapeHTML(title)}${sum ? ` <small class="n-board-sum">${escapeHTML(formatMoney(sum))}</small>` : ''}`),
         icon: ic,
         count: status === 'new' && count > 0 ? raw(`<span class="n-t-ac n-board-hot">${formatNumber(count)}</span>`) : count,
-        items: raw(inCol.map((o) => orderCardView(o, { venue, now, busy: isBusy(o) })).join('')),
+        items: raw(inCol.slice(0, limit).map((o) => cachedCard(cache, o, { venue, now, busy: isBusy(o) })).join('') + more),
         emptyText: status === 'new' ? 'أول ما ييجي طلب هتسمع الجرس وهتلاقيه هنا' : 'مفيش طلبات في المرحلة دي',
       };
     });
