@@ -225,7 +225,7 @@ test('automatic printing: orders listed when it is turned on never print; the ne
   });
 });
 
-test('a failed list shows its error over the board, which keeps both lists; retry clears it', async () => {
+test('a failed list shows its error over the board, which keeps both lists; retry clears it; reviews wait for their module', async () => {
   await session.withPage(async (page) => {
     await openBoard(page);
     await card(page, 505).waitFor();
@@ -238,6 +238,9 @@ test('a failed list shows its error over the board, which keeps both lists; retr
     assert.equal(await page.locator('[data-ord="svc:901"]').count(), 1, 'the service requests stay');
     await error.locator('[data-n-action="orders-retry"]').click();
     await error.waitFor({ state: 'detached' });
+    // The reviews and reports come with their own modules; until then they say so.
+    await page.locator('[data-n-tab="reviews"]').click();
+    await page.locator('.n-view .n-empty', { hasText: 'الجزء ده مش موجود في النسخة دي لسه' }).waitFor();
   });
 });
 
