@@ -287,14 +287,16 @@ export async function historySettled() {
 }
 
 // THE way for an overlay's action to lead to another route. Every open overlay closes
-// (forced, reason "navigate") and steps its history entry back; the route changes only
-// after those steps have landed, so no late Back undoes it and Back from the new page
-// returns to the page under the sheet. `sheet` (the overlay whose action it is) closes with
-// the rest, or may already be closed (an action menu's choice); `go` is called with no
-// arguments and its result is returned.
+// (forced, reason "navigate"): those above the lowest one step their history entries back,
+// the lowest one only loses its mark, so its entry (at the address under the sheets) is the
+// one the new route takes over. The route changes only after those steps have landed, so no
+// late Back undoes it, and Back from the new page returns to the page under the sheets.
+// `sheet` (the overlay whose action it is) closes with the rest, or may already be closed
+// (an action menu's choice); `go` is called with no arguments and its result is returned.
 export async function closeThenNavigate(sheet, go) {
   if (sheet && typeof sheet !== 'object') throw new TypeError('closeThenNavigate(sheet, go)');
-  for (const it of [...stack].reverse()) finishClose(it, 'navigate', 0, { stepHistory: true });
+  const open = [...stack].reverse();
+  open.forEach((it, i) => finishClose(it, 'navigate', 0, { stepHistory: i < open.length - 1 }));
   await historySettled();
   return typeof go === 'function' ? go() : undefined;
 }
