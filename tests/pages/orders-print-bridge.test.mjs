@@ -32,12 +32,15 @@ test('the A4 path: the hostile receipt reaches the live page as text only and ru
   const page = await openBridge(session.browser, session.server.url, {});
   assert.equal(await printFrom(page, 'driver'), true);
   await waitForCalls(page, 'window_print');
+  // The sheet as the host was asked to print it (the bridge removes it after the print).
   const seen = await page.evaluate(() => {
-    const sheet = document.getElementById('nPrintA4');
+    const sheet = document.createElement('template');
+    sheet.innerHTML = window.__nativePrints[0].sheet || '';
+    const root = sheet.content;
     return {
-      foreign: sheet ? sheet.querySelectorAll('img, svg, iframe, script, details, a, textarea').length : -1,
-      copies: sheet ? sheet.querySelectorAll('article.n-order-print').length : 0,
-      text: sheet ? sheet.textContent : '',
+      foreign: root.querySelectorAll('img, svg, iframe, script, details, a, textarea').length,
+      copies: root.querySelectorAll('article.n-order-print').length,
+      text: root.textContent,
     };
   });
   await page.waitForTimeout(300);
