@@ -267,12 +267,7 @@ export function register(app) {
     };
   });
 
-  app.get('/api/v1/gaming/tabs', ({ account, store }) => {
-    const owner = ownerOf(store, account);
-    const tabs = ensure(store).gamingTabs.filter((x) => x.owner_id === owner.id)
-      .map((x) => ({ id: x.id, customer_name: x.customer_name, phone: x.phone, balance: x.balance, updated_at: wallClock(x.updated_at || 0) }));
-    return { tabs };
-  });
+  // The ledger's reads and writes live in routes/gaming-ledger.js.
 
   post('/api/v1/gaming/stations', ({ account, store, body }) => {
     const owner = ownerOf(store, account);
