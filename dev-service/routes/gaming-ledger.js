@@ -11,6 +11,7 @@ import { ownerOf } from '../lib/accounts.js';
 import { toFraction, ZERO, plus, minus, compare, money } from '../lib/pricing.js';
 import { wallClock } from '../seed/20-shell.js';
 import { openShift } from './till.js';
+import { once } from './gaming.js';
 
 const DAY = 86_400_000;
 const SETTLE_METHODS = new Set(['cash', 'instapay', 'wallet']);
@@ -121,7 +122,7 @@ export function register(app) {
   });
 
   // Joins an account by phone, else by name (case ignored), else opens one.
-  app.post('/api/v1/gaming/tabs', ({ account, store, body, now }) => {
+  app.post('/api/v1/gaming/tabs', once(({ account, store, body, now }) => {
     const owner = ownerOf(store, account);
     const name = text(body.customer_name, 80);
     if (!name) throw httpError(400, 'اكتب اسم العميل', 'NO_NAME');
@@ -144,9 +145,11 @@ export function register(app) {
       });
     }
     return { tab: { id: tab.id, balance: tab.balance } };
-  });
+  }));
 
-  app.post('/api/v1/gaming/tabs/:id/settle', ({ account, store, params, body, now }) => {
+  // A repeat of the same request id (a browser resending a POST whose connection dropped)
+  // gets the first answer: a collection never counts twice.
+  app.post('/api/v1/gaming/tabs/:id/settle', once(({ account, store, params, body, now }) => {
     const owner = ownerOf(store, account);
     const tab = tabOf(store, owner, params.id);
     const amount = amountOf(body.amount);
@@ -163,7 +166,7 @@ export function register(app) {
       amount: money(amount), payment_method: method, note: text(body.note, 300), at: t,
     });
     return { tab: { id: tab.id, balance: tab.balance } };
-  });
+  }));
 
   // Never 401 here: that status signs the user out.
   app.delete('/api/v1/gaming/tabs/:id', ({ account, store, params }) => {

@@ -218,7 +218,7 @@ function newSession(store, station, { mode, kind, planned, customer, note }, t) 
 // A write carrying a request id answers a repeat of it (the browser resends a POST whose
 // connection dropped) with the first answer, so a pause never flips back and a checkout never
 // runs twice.
-function once(handler) {
+export function once(handler) {
   return (ctx) => {
     const { account, store, body, log } = ctx;
     const id = typeof body?.request_id === 'string' ? body.request_id.slice(0, 80) : '';
