@@ -121,7 +121,7 @@ export function tabsView(data) {
   const accounts = tabs.length
     ? `<div class="n-gm-list" data-gm-tabs>${tabs.map(tabRow).join('')}</div>`
     : empty('دفتر الآجل فاضي', 'تقدر ترحّل حساب أي جلسة للآجل أو تضيف عميل جديد بضغطة واحدة.', {
-      icon: 'book', action: raw(button('تسجيل أول عميل آجل', { variant: 'pri', attrs: { 'data-n-action': 'gm-tab-new' } })),
+      icon: 'wallet', action: raw(button('تسجيل أول عميل آجل', { variant: 'pri', attrs: { 'data-n-action': 'gm-tab-new' } })),
     });
   const moves = list(d.recent_tx);
   const movesBody = moves.length
@@ -138,14 +138,14 @@ function tabRow(t) {
     ? button('تحصيل', { variant: 'pri', size: 'sm', attrs: { 'data-n-action': 'gm-tab-settle', 'data-n-id': text(t.id) } })
     : button('حذف', { variant: 'out', size: 'sm', attrs: { 'data-n-action': 'gm-tab-del', 'data-n-id': text(t.id) } });
   return `<div data-gm-tab="${e(text(t.id))}">${row(text(t.customer_name) || 'عميل', detail, {
-    icon: 'user', wrap: true, end: raw(`<span class="n-gm-tab-e">${tag(state.tag, state.owes ? 'warn' : 'ok')}${act}</span>`),
+    icon: 'users', wrap: true, end: raw(`<span class="n-gm-tab-e">${tag(state.tag, state.owes ? 'warn' : 'ok')}${act}</span>`),
   })}</div>`;
 }
 
 function moveRow(tx) {
   const v = movementView(tx);
   const detail = [text(tx.note), v.method, stamp(tx.created_at)].filter(Boolean).join(' · ');
-  return row(v.label, detail, { icon: v.payment ? 'cash' : 'book', tone: v.payment ? 'ok' : '', end: raw(`<b class="n-n" dir="ltr">${e(v.amount)}</b>`) });
+  return row(v.label, detail, { icon: v.payment ? 'cash' : 'wallet', tone: v.payment ? 'ok' : '', end: raw(`<b class="n-n" dir="ltr">${e(v.amount)}</b>`) });
 }
 
 export function historyView(data) {

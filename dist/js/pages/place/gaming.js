@@ -70,6 +70,7 @@ const STYLE = `
 .n-gm-mi span,.n-gm-pick span{font-size:12px;color:var(--n-mut)}.n-gm-list{display:flex;flex-direction:column;gap:6px}
 .n-gm-bump{display:flex;flex-wrap:wrap;gap:6px}.n-gm-hm{display:grid;grid-template-columns:1fr 1fr;gap:8px}
 .n-gm-bill{display:flex;flex-direction:column;gap:4px;padding:10px;border-radius:12px;background:var(--n-bg)}
+.n-gm-tab-e{display:inline-flex;gap:8px;align-items:center;flex-wrap:wrap;justify-content:flex-end}
 @media (max-width:720px){.n-gm>.n-stats{grid-template-columns:repeat(2,1fr);gap:8px}.n-gm>.n-stats .n-stat{padding:10px 12px}
 .n-gm .n-place-scroll .n-stats{display:flex;overflow-x:auto;gap:8px}.n-gm .n-place-scroll .n-stat{flex:1 0 84px;padding:8px 12px}
 .n-gm .n-place-scroll .n-stat-v{font-size:18px}}
