@@ -2,9 +2,9 @@
 // revenue report (`reports`): pure readers of the service's answers in whole piastres, and
 // the views the console's mount draws. Imports nothing that touches the page at load, so
 // Node tests read the rules directly.
-import { raw, button, stats, empty, tag, section, row, chips, chart, rank } from '../../ui2/components.js?v=112';
+import { raw, button, stats, empty, tag, section, row, chips, chart, rank, iconTile } from '../../ui2/components.js?v=112';
 import { escapeHTML, formatNumber, latinDigits } from '../../ui2/helpers.js?v=112';
-import { stamp } from './shared.js?v=112';
+import { dayLabel, detail as joinDetail } from './shared.js?v=112';
 import { toPiastres, moneyText, paymentLabel, formatDurationAr } from './gaming-data.js?v=112';
 
 const e = escapeHTML;
@@ -62,7 +62,7 @@ function isNumeric(value) {
 }
 
 // A ledger movement as shown: a collection adds "+" and names its method.
-export function movementView(tx) {
+export function movementView(tx, cache) {
   const t = tx && typeof tx === 'object' ? tx : {};
   const who = text(t.customer_name) || 'عميل';
   const payment = t.tx_type === 'payment';
@@ -71,7 +71,7 @@ export function movementView(tx) {
     label: `${who} · ${payment ? 'تحصيل' : 'ترحيل آجل'}`,
     sign: payment ? '+' : '',
     method: payment ? paymentLabel(t.payment_method) : '',
-    amount: `${payment ? '+' : ''}${moneyText(p)}`,
+    amount: `${payment ? '+' : ''}${cache ? cache.money(p) : moneyText(p)}`,
     payment,
   };
 }
@@ -108,8 +108,34 @@ export function normalizeGamingReport(answer, days = 30) {
 // ---------------------------------------------------------------------------------------
 // Views (markup; every service text goes through the kit's escaping)
 
+// A ledger of hundreds of accounts repeats few amounts and days: one draw formats each once.
+function drawCache() {
+  const money = new Map();
+  const days = new Map();
+  const leads = new Map();
+  return {
+    money(p) {
+      if (!money.has(p)) money.set(p, moneyText(p));
+      return money.get(p);
+    },
+    stamp(value) {
+      const t = text(value);
+      if (!t) return '';
+      const day = t.slice(0, 10);
+      if (!days.has(day)) days.set(day, dayLabel(day));
+      return joinDetail(days.get(day), t.slice(11, 16));
+    },
+    lead(name, tone) {
+      const key = `${name}:${tone || ''}`;
+      if (!leads.has(key)) leads.set(key, raw(iconTile(name, tone)));
+      return leads.get(key);
+    },
+  };
+}
+
 export function tabsView(data) {
   const d = data && typeof data === 'object' ? data : {};
+  const k = drawCache();
   const tabs = list(d.tabs);
   const outstanding = d.total_outstanding !== undefined ? Math.max(0, toPiastres(d.total_outstanding)) : tabs.reduce((a, t) => a + Math.max(0, toPiastres(t.balance)), 0);
   const open = d.open_count !== undefined ? count(d.open_count) : tabs.filter((t) => balanceState(t.balance).owes).length;
@@ -119,33 +145,34 @@ export function tabsView(data) {
   ]);
   const note = 'أي مبلغ يتم تحصيله من هنا بيسمّع أوتوماتيك في تقفيل الشيفت والدرج';
   const accounts = tabs.length
-    ? `<div class="n-gm-list" data-gm-tabs>${tabs.map(tabRow).join('')}</div>`
+    ? `<div class="n-gm-list" data-gm-tabs>${tabs.map((t) => tabRow(t, k)).join('')}</div>`
     : empty('دفتر الآجل فاضي', 'تقدر ترحّل حساب أي جلسة للآجل أو تضيف عميل جديد بضغطة واحدة.', {
       icon: 'wallet', action: raw(button('تسجيل أول عميل آجل', { variant: 'pri', attrs: { 'data-n-action': 'gm-tab-new' } })),
     });
   const moves = list(d.recent_tx);
   const movesBody = moves.length
-    ? `<div class="n-gm-list" data-gm-moves>${moves.map(moveRow).join('')}</div>`
+    ? `<div class="n-gm-list" data-gm-moves>${moves.map((m) => moveRow(m, k)).join('')}</div>`
     : empty('مفيش حركات لسه', '', { icon: 'info' });
   return `${figures}${section('حسابات العملاء (دفتر الآجل)', raw(accounts), { description: note })}${section('آخر حركات دفتر الآجل', raw(movesBody))}`;
 }
 
-function tabRow(t) {
-  const state = balanceState(t.balance);
-  const last = text(t.updated_at) ? `آخر حركة ${stamp(t.updated_at)}` : 'عميل دائم';
+function tabRow(t, k) {
+  const p = toPiastres(t.balance);
+  const state = p > 0 ? { owes: true, tag: `عليه ${k.money(p)}` } : balanceState(0);
+  const last = text(t.updated_at) ? `آخر حركة ${k.stamp(t.updated_at)}` : 'عميل دائم';
   const detail = [text(t.phone), last].filter(Boolean).join(' · ');
   const act = state.owes
     ? button('تحصيل', { variant: 'pri', size: 'sm', attrs: { 'data-n-action': 'gm-tab-settle', 'data-n-id': text(t.id) } })
     : button('حذف', { variant: 'out', size: 'sm', attrs: { 'data-n-action': 'gm-tab-del', 'data-n-id': text(t.id) } });
   return `<div data-gm-tab="${e(text(t.id))}">${row(text(t.customer_name) || 'عميل', detail, {
-    icon: 'users', wrap: true, end: raw(`<span class="n-gm-tab-e">${tag(state.tag, state.owes ? 'warn' : 'ok')}${act}</span>`),
+    start: k.lead('users'), wrap: true, end: raw(`<span class="n-gm-tab-e">${tag(state.tag, state.owes ? 'warn' : 'ok')}${act}</span>`),
   })}</div>`;
 }
 
-function moveRow(tx) {
-  const v = movementView(tx);
-  const detail = [text(tx.note), v.method, stamp(tx.created_at)].filter(Boolean).join(' · ');
-  return row(v.label, detail, { icon: v.payment ? 'cash' : 'wallet', tone: v.payment ? 'ok' : '', end: raw(`<b class="n-n" dir="ltr">${e(v.amount)}</b>`) });
+function moveRow(tx, k) {
+  const v = movementView(tx, k);
+  const detail = [text(tx.note), v.method, k.stamp(tx.created_at)].filter(Boolean).join(' · ');
+  return row(v.label, detail, { start: v.payment ? k.lead('cash', 'ok') : k.lead('wallet'), end: raw(`<b class="n-n" dir="ltr">${e(v.amount)}</b>`) });
 }
 
 export function historyView(data) {
