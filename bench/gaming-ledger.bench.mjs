@@ -20,9 +20,12 @@ export async function run() {
       const times = await page.evaluate(async (ledger) => {
         const m = await import('/js/pages/place/gaming-ledger.js?v=112');
         const host = document.querySelector('[data-gm-page="tabs"]');
+        const markup = [];
         const draw = (d) => {
           const t = performance.now();
-          host.innerHTML = m.tabsView(d);
+          const html = m.tabsView(d);
+          markup.push(performance.now() - t);
+          host.innerHTML = html;
           void host.offsetHeight;
           return performance.now() - t;
         };
@@ -36,11 +39,12 @@ export async function run() {
           first.push(draw(ledger));
           collected.push(draw(after));
         }
-        return { first, collected, rows: host.querySelectorAll('[data-gm-tab]').length, moves: host.querySelectorAll('[data-gm-moves] .n-row').length };
+        return { first, collected, markup, rows: host.querySelectorAll('[data-gm-tab]').length, moves: host.querySelectorAll('[data-gm-moves] .n-row').length };
       }, data);
       if (times.rows !== 500 || times.moves < 200) throw new Error(`ledger drew ${times.rows} accounts and ${times.moves} movements`);
       return [
         { what: 'ledger of 500 accounts and 200 movements drawn, median', value: ms(median(times.first)), unit: 'ms', against: TWO_FRAMES, ratio: Math.round((median(times.first) / TWO_FRAMES) * 100) / 100, note: `best ${ms(best(times.first))} ms; two frames of 16.7 ms` },
+        { what: 'of which the markup, median', value: ms(median(times.markup)), unit: 'ms', note: 'the rest is DOM and layout' },
         { what: 'the same redraw after a collection, median', value: ms(median(times.collected)), unit: 'ms', against: TWO_FRAMES, ratio: Math.round((median(times.collected) / TWO_FRAMES) * 100) / 100, note: 'one balance lower, one movement more' },
       ];
     } finally {

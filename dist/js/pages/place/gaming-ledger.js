@@ -145,13 +145,13 @@ export function tabsView(data) {
   ]);
   const note = 'أي مبلغ يتم تحصيله من هنا بيسمّع أوتوماتيك في تقفيل الشيفت والدرج';
   const accounts = tabs.length
-    ? `<div class="n-gm-list" data-gm-tabs>${tabs.map((t) => tabRow(t, k)).join('')}</div>`
+    ? `<div class="n-gm-list n-gm-long" data-gm-tabs>${tabs.map((t) => tabRow(t, k)).join('')}</div>`
     : empty('دفتر الآجل فاضي', 'تقدر ترحّل حساب أي جلسة للآجل أو تضيف عميل جديد بضغطة واحدة.', {
       icon: 'wallet', action: raw(button('تسجيل أول عميل آجل', { variant: 'pri', attrs: { 'data-n-action': 'gm-tab-new' } })),
     });
   const moves = list(d.recent_tx);
   const movesBody = moves.length
-    ? `<div class="n-gm-list" data-gm-moves>${moves.map((m) => moveRow(m, k)).join('')}</div>`
+    ? `<div class="n-gm-list n-gm-long" data-gm-moves>${moves.map((m) => moveRow(m, k)).join('')}</div>`
     : empty('مفيش حركات لسه', '', { icon: 'info' });
   return `${figures}${section('حسابات العملاء (دفتر الآجل)', raw(accounts), { description: note })}${section('آخر حركات دفتر الآجل', raw(movesBody))}`;
 }

@@ -71,6 +71,7 @@ const STYLE = `
 .n-gm-bump{display:flex;flex-wrap:wrap;gap:6px}.n-gm-hm{display:grid;grid-template-columns:1fr 1fr;gap:8px}
 .n-gm-bill{display:flex;flex-direction:column;gap:4px;padding:10px;border-radius:12px;background:var(--n-bg)}
 .n-gm-tab-e{display:inline-flex;gap:8px;align-items:center;flex-wrap:wrap;justify-content:flex-end}
+.n-gm-long>*{content-visibility:auto;contain-intrinsic-size:auto 64px}
 @media (max-width:720px){.n-gm>.n-stats{grid-template-columns:repeat(2,1fr);gap:8px}.n-gm>.n-stats .n-stat{padding:10px 12px}
 .n-gm .n-place-scroll .n-stats{display:flex;overflow-x:auto;gap:8px}.n-gm .n-place-scroll .n-stat{flex:1 0 84px;padding:8px 12px}
 .n-gm .n-place-scroll .n-stat-v{font-size:18px}}
