@@ -4,6 +4,7 @@
 import { httpError, raw } from '../lib/http.js';
 import { accountByLogin, ownerOf } from '../lib/accounts.js';
 import { wallClock } from '../seed/20-shell.js';
+import { applyAgentEntry } from './router-control.js';
 
 const STAFF_REFUSED = 'الراوتر لصاحب المكان بس';
 const NO_ROUTER = 'الراوتر ده مش في حسابك';
@@ -114,7 +115,7 @@ const publicDevice = ({ owner_id, loads_left, ...d }) => d;
 // ---------------------------------------------------------------------------------------
 // Protection and backups
 
-function guardOf(store, router) {
+export function guardOf(store, router) {
   store.routerGuards ||= [];
   let guard = store.routerGuards.find((g) => g.router_id === router.id);
   if (!guard) {
@@ -146,7 +147,7 @@ function addBackup(store, router, fields, now) {
   return backup;
 }
 
-function enqueue(store, router, account, action, params, now) {
+export function enqueue(store, router, account, action, params, now) {
   store.agentSeq = (store.agentSeq || 0) + 1;
   const entry = { id: store.agentSeq, action, params: JSON.stringify(params), status: 'pending', output: '', created_by: account.username, created_at: wallClock(now), executed_at: '' };
   guardOf(store, router).queue.push(entry);
@@ -279,7 +280,8 @@ export function register(app) {
     for (const entry of guard.queue) {
       if (entry.status !== 'pending') continue;
       if (entry.action === 'backup') addBackup(store, router, { backup_name: `agent-${entry.id}.rsc`, size_bytes: 2048, source: 'agent' }, now());
-      Object.assign(entry, { status: 'done', executed_at: wallClock(now()) });
+      const failed = applyAgentEntry(router, entry);
+      Object.assign(entry, { status: failed ? 'failed' : 'done', output: failed || entry.output || '', executed_at: wallClock(now()) });
       done.push(entry.id);
     }
     return { done };

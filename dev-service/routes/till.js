@@ -171,13 +171,16 @@ export function register(app) {
     return { replacement: { sale_id: sale.id, id: sale.id, srvid: sale.srvid, srvname: sale.srvname, cardnum: spare.code, password: spare.pin, price: sale.price } };
   });
 
-  app.get('/api/v1/shifts/current', ({ account, store, now }) => {
+  // A read opens nothing: `current` is null while the account has no open shift (a sale or a
+  // close opens one). Staff see their own closed shifts, an owner the whole team's.
+  app.get('/api/v1/shifts/current', ({ account, store }) => {
     const owner = ownerOf(store, account);
-    const shift = openShift(store, account, owner, now());
-    // The owner's log holds the staff's closed shifts too; staff see only their own.
-    const history = (store.shifts || []).filter((s) => (account.is_staff ? s.account_id === account.id : s.owner_id === owner.id) && s.closed_at)
+    const shifts = store.shifts || [];
+    const shift = shifts.find((s) => s.account_id === account.id && !s.closed_at);
+    const seen = account.is_staff ? (s) => s.account_id === account.id : (s) => s.owner_id === owner.id;
+    const history = shifts.filter((s) => seen(s) && s.closed_at)
       .sort((a, b) => b.closed_at - a.closed_at).map(closedView);
-    return { current: store.noOpenShifts ? null : shiftFigures(store, shift), history };
+    return { current: shift && !store.noOpenShifts ? shiftFigures(store, shift) : null, history };
   });
 
   app.post('/api/v1/shifts/close', ({ account, store, body, now }) => {

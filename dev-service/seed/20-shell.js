@@ -6,9 +6,20 @@ import { hostile } from '../lib/hostile.js';
 
 const pad = (n) => String(n).padStart(2, '0');
 // Local wall-clock text, as the service writes order times.
-export function wallClock(ms) {
-  const d = new Date(ms);
-  return `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())} ${pad(d.getHours())}:${pad(d.getMinutes())}:${pad(d.getSeconds())}`;
+const clockFormats = new Map();
+
+// "YYYY-MM-DD HH:MM:SS" on the wall clock of the owner's zone (the service's venues are in
+// Cairo unless an account says otherwise), never the zone of the machine running the stand-in.
+export function wallClock(ms, zone = 'Africa/Cairo') {
+  let f = clockFormats.get(zone);
+  if (!f) {
+    f = new Intl.DateTimeFormat('en-CA', {
+      timeZone: zone, hourCycle: 'h23', year: 'numeric', month: '2-digit', day: '2-digit', hour: '2-digit', minute: '2-digit', second: '2-digit',
+    });
+    clockFormats.set(zone, f);
+  }
+  const p = Object.fromEntries(f.formatToParts(new Date(ms)).map((x) => [x.type, x.value]));
+  return `${p.year}-${p.month}-${p.day} ${p.hour}:${p.minute}:${p.second}`;
 }
 
 // owner id → menu orders as [status, order_type, place, minutes ago, customer]

@@ -233,11 +233,12 @@ test('backups: now with the agent on and off, a 3 MB file sends nothing, an unce
   });
 });
 
-test('link, names and a manager’s control show the unavailable text; an owner’s control offers support', async () => {
-  for (const [username, sub] of [['cafe', 'link'], ['cafe', 'names'], ['admin', 'control']]) {
+test('link, names and a manager’s control draw their views; an owner’s control offers support', async () => {
+  for (const [username, sub, marker] of [['cafe', 'link', '[data-zl-link]'], ['cafe', 'names', '[data-zl-wifi-rows]'], ['admin', 'control', '[data-zl-control-rows]']]) {
     await session.withPage(async (page) => {
       await openRouter(page, username, sub);
-      await page.locator(`.n-view .n-empty:has-text("${NOT_IN_BUILD}")`).waitFor();
+      await page.locator(`.n-view ${marker}`).first().waitFor();
+      assert.ok(!(await page.locator('.n-view').textContent()).includes(NOT_IN_BUILD), sub);
     });
   }
   await session.withPage(async (page) => {

@@ -1,7 +1,7 @@
 // Formatters of the UI kit: Latin digits, Egyptian pounds, Arabic dates and relative time.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { formatNumber, formatMoney, formatDate, relativeTime, latinDigits, numberValue, escapeHTML, toDate, roundHalfUp } from '../../dist/js/ui2/helpers.js?v=112';
+import { formatNumber, formatMoney, formatDate, relativeTime, latinDigits, numberValue, escapeHTML, toDate, roundHalfUp, relativeTimeOrText } from '../../dist/js/ui2/helpers.js?v=112';
 
 test('numberValue reads Latin and Arabic-Indic input and refuses the rest', () => {
   const cases = [
@@ -117,6 +117,19 @@ test('formatDate uses Arabic month names with Latin digits and reads service dat
   assert.equal(formatDate(new Date(2024, 0, 5), { month: 'long' }), 'يناير');
 
   for (const bad of [null, undefined, '', 'غير معروف', '2024-13-45x', NaN]) assert.equal(formatDate(bad), '—', String(bad));
+});
+
+test('relativeTimeOrText: time ago for a readable time, the text itself otherwise', () => {
+  const now = new Date(2024, 2, 7, 12, 0, 0);
+  const cases = [
+    ['2024-03-07 11:58:00', 'من دقيقتين'],
+    ['امبارح بالليل', 'امبارح بالليل'],
+    ['2024-13-45 99:99', '2024-13-45 99:99'],
+    ['', ''],
+    [null, ''],
+    [undefined, ''],
+  ];
+  for (const [value, want] of cases) assert.equal(relativeTimeOrText(value, now), want, String(value));
 });
 
 test('relativeTime speaks Egyptian Arabic with singular, dual and plural forms', () => {

@@ -2,27 +2,12 @@
 // delegated actions, action buttons, form sheets and search fields, and the rule that tells
 // an uncertain write from a refused one.
 import { createScope, delegate, markupText } from '../ui2/helpers.js?v=112';
+
+// Every page reaches optional modules through the kit's findExport (see docs/ui-kit.md).
+export { findExport } from '../ui2/helpers.js?v=112';
 import { button, raw, bindComponents } from '../ui2/components.js?v=112';
 import { bindForm, inputCell } from '../ui2/forms.js?v=112';
 import { openSheet } from '../ui2/sheets.js?v=112';
-
-// The function `name` exported by the first of `loads` that has it, or null: a build without
-// the module, or a module that fails to load, counts as not having it. Each load is a
-// function returning the module, written in the caller so the address resolves against the
-// caller's own module: `findExport('openShiftCloseSheetUI2', () => import('./sell_sheets.js?v=112'))`.
-// A module object stands for itself.
-export async function findExport(name, ...loads) {
-  for (const load of loads) {
-    let mod = null;
-    try {
-      mod = typeof load === 'function' ? await load() : await load;
-    } catch {
-      mod = null;
-    }
-    if (mod && typeof mod[name] === 'function') return mod[name];
-  }
-  return null;
-}
 
 // A write may or may not have happened when no answer arrived or the service failed itself.
 export function isUncertain(err) {

@@ -50,7 +50,7 @@ const CONTROL = './router/control.js?v=112';
 const ADMIN = './router/admin-tools.js?v=112';
 
 export const openRouterWifi = (...args) => openPart(WIFI, 'openRouterWifi', ...args);
-export const openAdminRouterTools = (...args) => openPart(ADMIN, 'openAdminRouterTools', ...args);
+export const openAdminRouterTools = (...args) => openPart(CONTROL, 'openAdminRouterTools', ...args);
 export const openPaymentDigestSettings = (...args) => openPart(ADMIN, 'openPaymentDigestSettings', ...args);
 
 async function openSupport(trigger) {
@@ -64,6 +64,7 @@ async function openSupport(trigger) {
 // state, or an error with retry.
 function mountPart(page, host, url, name, run) {
   let act = () => {};
+  let view = null;
   const draw = async () => {
     host.innerHTML = loading();
     const { module, missing } = await loadModule(url);
@@ -71,7 +72,7 @@ function mountPart(page, host, url, name, run) {
     const mount = module && typeof module[name] === 'function' ? module[name] : null;
     if (mount) {
       host.replaceChildren();
-      const view = run(mount);
+      view = run(mount);
       if (view && typeof view.act === 'function') act = view.act;
     } else if (module || missing) {
       host.innerHTML = empty(NOT_IN_BUILD, 'هيتضاف مع تحديث قريب للتطبيق.', { icon: 'info' });
@@ -82,6 +83,9 @@ function mountPart(page, host, url, name, run) {
   draw();
   return {
     act: (action, node, event) => (action === 'router-part-retry' ? draw() : act(action, node, event)),
+    get view() {
+      return view;
+    },
   };
 }
 
@@ -129,7 +133,7 @@ export function mount(host, ctx, options = {}) {
   const admin = canManageRouters(manager);
 
   if (sub === 'names') {
-    const part = mountPart(page, view, WIFI, 'mountWifi', (mountWifi) => mountWifi(view, scope, { ctx, shellCtx, navigate: options.navigate }));
+    const part = mountPart(page, view, WIFI, 'mountWifi', (mountWifi) => mountWifi(view, scope));
     page.actions((action, node, event) => part.act(action, node, event));
     return () => scope.dispose();
   }
@@ -141,7 +145,7 @@ export function mount(host, ctx, options = {}) {
       });
     } else {
       const routerId = options.params?.routerId;
-      const part = mountPart(page, view, CONTROL, 'mountAdminControl', (mountControl) => mountControl(view, scope, { routerId, ctx, shellCtx }));
+      const part = mountPart(page, view, CONTROL, 'mountAdminControl', (mountControl) => mountControl(view, scope, { preferredId: routerId ?? null }));
       page.actions((action, node, event) => part.act(action, node, event));
     }
     return () => scope.dispose();
@@ -237,10 +241,16 @@ export function mount(host, ctx, options = {}) {
   }
 
   function drawLink() {
-    if (sub !== 'link' || linkPart) return;
+    if (sub !== 'link') return;
+    if (linkPart) {
+      linkPart.view?.update?.({ routers: snapshot.routers, router: main });
+      return;
+    }
     if (!main && statusRes.pending) return;
     const host2 = area('devices');
-    linkPart = mountPart(page, host2, LINK, 'linkView', (linkView) => linkView(host2, { scope, routers: snapshot.routers, router: main, ctx, shellCtx, navigate: options.navigate }));
+    linkPart = mountPart(page, host2, LINK, 'linkView', (linkView) =>
+      linkView(host2, { scope, routers: snapshot.routers, router: main, ctx, shellCtx, navigate: options.navigate, hasActions: !!page.actionsHost }),
+    );
   }
 
   function drawTools() {
@@ -317,12 +327,12 @@ export function mount(host, ctx, options = {}) {
         return drawAll();
       }
       case 'router-setup':
-        return openPart(LINK, 'openRouterSetup', { trigger: node }).then((s) => keepSheet(scope, s));
+        return openPart(LINK, 'openRouterSetup', { trigger: node, refresh: () => statusRes.load() }).then((s) => keepSheet(scope, s));
       case 'link-steps':
         return openPart(LINK, 'openLinkSteps', { trigger: node }).then((s) => keepSheet(scope, s));
       case 'router-install':
         if (!admin || !main) return null;
-        return openPart(LINK, 'openInstallCode', main, { trigger: node }).then((s) => keepSheet(scope, s));
+        return openPart(ADMIN, 'openInstallCode', main, { trigger: node, refresh: () => statusRes.load() }).then((s) => keepSheet(scope, s));
       case 'link-router': {
         const router = findId(snapshot.routers, id);
         if (!router) return null;

@@ -18,6 +18,7 @@ import {
   openNoStockSheet, openVoucherDetailSheet, openShiftCloseSheetUI2, voidSwap, saleIdOf,
 } from './sell_sheets.js?v=112';
 import { stationMeta, formatClock } from './place/gaming-data.js?v=112';
+import { openOutside } from './venue_tools.js?v=112';
 
 export const AUTO_PRINT_KEY = 'zl_auto_print';
 const INCOMPLETE = 'تعذّر تأكيد الإصدار بالكامل. راجع آخر الكروت قبل البيع تاني.';
@@ -90,7 +91,7 @@ export function mount(host, ctx = {}, options = {}) {
   function warnings() {
     if (isStaff) return '';
     const routers = Array.isArray(state.routers) ? state.routers : [];
-    const link = button('حالة الراوتر', { variant: 'ghost', size: 'sm', attrs: { 'data-n-action': 'router-status' } });
+    const link = button('حالة الراوتر', { variant: 'ghost', size: 'sm', attrs: { 'data-n-shell': 'router' } });
     if (!routers.length) return banner(raw(`${esc('الراوتر لسه ما اتربطش، فالكروت مش هتشتغل.')} ${link}`), { tone: 'warn', icon: 'warn' });
     if (!routers.some((r) => r?.is_online === true)) {
       return banner(raw(`${esc('النت واقف دلوقتي. تقدر تبيع، بس العميل مش هيدخل غير لما النت يرجع.')} ${link}`), { tone: 'bad', icon: 'warn' });
@@ -181,7 +182,9 @@ export function mount(host, ctx = {}, options = {}) {
     if (!od) {
       for (const p of all.filter((x) => stockOf(x) <= 0)) {
         const d = formatPackageDuration(p);
-        items.push(raw(`<span data-n-action="sold-out" data-srvid="${esc(p.srvid)}" class="n-sell-out">${ticket({ value: d.value, unit: d.unit, detail: 'خلصت من المخزون', stock: 'جهّز كروت', soldOut: true })}</span>`));
+        items.push(raw(ticket({
+          value: d.value, unit: d.unit, detail: 'خلصت من المخزون', stock: 'جهّز كروت', soldOut: true, attrs: { 'data-n-action': 'sold-out', 'data-srvid': String(p.srvid) },
+        })));
       }
     }
     return tickets(items);
@@ -537,7 +540,7 @@ export function mount(host, ctx = {}, options = {}) {
       case 'reprint':
         printCards(s.issued);
         return toast('تم إرسال الكارت للطباعة ✓', 'success');
-      case 'whatsapp': return window.open(whatsappCardUrl(s.issued, venue()), '_blank', 'noopener');
+      case 'whatsapp': return openOutside(whatsappCardUrl(s.issued, venue()));
       case 'sell-again':
         s.issued = [];
         s.quantity = 1;
@@ -558,7 +561,6 @@ export function mount(host, ctx = {}, options = {}) {
       }
       case 'history': return openRecentCardsSheet({ trigger: node, onVoidSwap: () => refresh({ withMe: true }) });
       case 'shift-close': return openShiftCloseSheetUI2({ trigger: node, onShiftClosed: () => refresh({ withMe: true }) });
-      case 'router-status': return ctx.openPanel ? ctx.openPanel('router', node) : navigate('router');
       case 'open-orders': return navigate('orders');
       case 'go': return navigate(node.getAttribute('data-to'));
       case 'bundles-retry': return refresh();

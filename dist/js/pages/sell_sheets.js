@@ -13,6 +13,7 @@ import {
 import { moneyCell, inputCell, formSection } from '../ui2/forms.js?v=112';
 import { openSheet, toast, confirmDialog, closeThenNavigate } from '../ui2/sheets.js?v=112';
 import { formSheet, isUncertain } from './manage.js?v=112';
+import { openOutside } from './venue_tools.js?v=112';
 
 export const MAX_QUANTITY = 20;
 export const HISTORY_PAGE = 30;
@@ -239,7 +240,7 @@ export function openVoucherDetailSheet(card, { onVoidSwap, trigger } = {}) {
     sheet.close({ reason: 'printed' });
   }));
   sheet.scope.add(delegate(sheet.element, 'click', '[data-sell-wa]', () => {
-    window.open(whatsappCardUrl(current), '_blank', 'noopener');
+    openOutside(whatsappCardUrl(current));
     sheet.close({ reason: 'whatsapp' });
   }));
   sheet.scope.add(delegate(sheet.element, 'click', '[data-sell-swap]', async (event, node) => {

@@ -4,7 +4,7 @@
 // over a newer one. The logic above `mount` is pure, so Node tests use it.
 import { api } from '../api.js?v=112';
 import { state } from '../state.js?v=112';
-import { formatDate, formatMoney, formatNumber, patch, relativeTime, roundHalfUp } from '../ui2/helpers.js?v=112';
+import { formatDate, formatMoney, formatNumber, patch, relativeTimeOrText, roundHalfUp } from '../ui2/helpers.js?v=112';
 import {
   bigValue, button, chart, columns, empty, errorState, iconTile, loading, meter, networkPath, raw, section,
   stockShelf, surface, tag, taskRow, tile, timeline,
@@ -206,10 +206,7 @@ function escapeText(v) {
 
 // A moment the service sends is shown as time ago; any other text as it is.
 export function seenText(value, now) {
-  const raw = text(value);
-  if (!raw) return '';
-  const shown = relativeTime(raw, now);
-  return shown === '—' ? raw : shown;
+  return relativeTimeOrText(text(value), now);
 }
 
 const HEADLINES = {

@@ -3,7 +3,7 @@
 // is looked up on first use; a build without it gets null, and the shell
 // shows its "not available" state instead of anything pretended.
 
-import { findExport } from '../pages/manage.js?v=112';
+import { findExport } from '../ui2/helpers.js?v=112';
 
 const cache = new Map();
 

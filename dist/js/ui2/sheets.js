@@ -287,14 +287,16 @@ export async function historySettled() {
 }
 
 // THE way for an overlay's action to lead to another route. Every open overlay closes
-// (forced, reason "navigate") and steps its history entry back; the route changes only
-// after those steps have landed, so no late Back undoes it and Back from the new page
-// returns to the page under the sheet. `sheet` (the overlay whose action it is) closes with
-// the rest, or may already be closed (an action menu's choice); `go` is called with no
-// arguments and its result is returned.
+// (forced, reason "navigate"): those above the lowest one step their history entries back,
+// the lowest one only loses its mark, so its entry (at the address under the sheets) is the
+// one the new route takes over. The route changes only after those steps have landed, so no
+// late Back undoes it, and Back from the new page returns to the page under the sheets.
+// `sheet` (the overlay whose action it is) closes with the rest, or may already be closed
+// (an action menu's choice); `go` is called with no arguments and its result is returned.
 export async function closeThenNavigate(sheet, go) {
   if (sheet && typeof sheet !== 'object') throw new TypeError('closeThenNavigate(sheet, go)');
-  for (const it of [...stack].reverse()) finishClose(it, 'navigate', 0, { stepHistory: true });
+  const open = [...stack].reverse();
+  open.forEach((it, i) => finishClose(it, 'navigate', 0, { stepHistory: i < open.length - 1 }));
   await historySettled();
   return typeof go === 'function' ? go() : undefined;
 }
@@ -674,13 +676,15 @@ export function confirmDialog({ title = 'متأكد؟', message, confirmLabel = 
   return item.closedPromise.then((reason) => reason === 'confirm');
 }
 
-export function promptDialog({ title = 'اكتب البيانات', message, label, value, type = 'text', required = true, confirmLabel = 'تأكيد', cancelLabel = 'رجوع', validate, trigger } = {}) {
+// `autocomplete` names what the browser may offer: a new password for another person's
+// login wants "new-password", or the browser offers the signed-in user's own.
+export function promptDialog({ title = 'اكتب البيانات', message, label, value, type = 'text', required = true, confirmLabel = 'تأكيد', cancelLabel = 'رجوع', validate, trigger, autocomplete = 'off' } = {}) {
   const panel = dialogPanel({ title, message });
   const formId = `n-prompt-${++titleSeq}`;
   const form = document.createElement('form');
   form.id = formId;
   form.className = 'n-stack';
-  form.innerHTML = inputCell({ label, value, type, name: 'answer', required, wide: true, autocomplete: 'off' });
+  form.innerHTML = inputCell({ label, value, type, name: 'answer', required, wide: true, autocomplete });
   panel.querySelector('.n-dl-b').appendChild(form);
   panel.querySelector('.n-dl-f').innerHTML =
     button(cancelLabel, { variant: 'out', grow: true, attrs: { 'data-n-cancel': '' } }) + button(confirmLabel, { variant: 'pri', grow: true, submit: true, form: formId });
