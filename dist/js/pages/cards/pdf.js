@@ -12,7 +12,7 @@ import {
   raw, button, banner, empty, errorState, loading, miniTicket, meter, summary, commandTile, commandGrid, row, section, messagePreview,
 } from '../../ui2/components.js?v=112';
 import { inputCell } from '../../ui2/forms.js?v=112';
-import { openSheet, toast } from '../../ui2/sheets.js?v=112';
+import { openSheet, toast, closeThenNavigate } from '../../ui2/sheets.js?v=112';
 import { formSheet, isUncertain } from '../manage.js?v=112';
 import { openOutside } from '../venue_tools.js?v=112';
 import { printableCount, durationParts, refreshCards, whatsappUrl, loadBundleData } from './data.js?v=112';
@@ -242,10 +242,7 @@ export function openBatchDetailSheet(batch, bundle, ctx, { trigger, generated = 
     if (action === 'batch-pdf') openBatchPdfSheet(b, ctx, { trigger: node });
     else if (action === 'batch-contact') openBatchContactSheet(b, ctx, { trigger: node });
     else if (action === 'batch-send') sendBatchMessage(b, b.whatsapp_phone);
-    else if (action === 'batch-sell') {
-      sheet.close({ force: true });
-      Promise.resolve(sheet.closed).then(() => ctx?.go?.('sell'));
-    }
+    else if (action === 'batch-sell') closeThenNavigate(sheet, () => ctx?.go?.('sell'));
   });
   return sheet;
 }
