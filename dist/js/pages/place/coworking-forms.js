@@ -37,7 +37,7 @@ export function openSpace(floor, space, { trigger } = {}) {
   keepSheet(floor.scope, sheet);
   const root = sheet.element;
   root.dataset.cwSheet = 'space';
-  root.dataset.cwSpace = String(space.id);
+  root.dataset.cwSpaceId = String(space.id);
   const host = root.querySelector('[data-cw-detail]');
   body.remove();
   let current = space;
@@ -356,7 +356,7 @@ export function openCheckout(floor, space, { trigger } = {}) {
   });
   const root = sheet.element;
   root.dataset.cwSheet = 'checkout';
-  root.dataset.cwSpace = String(space.id);
+  root.dataset.cwSpaceId = String(space.id);
   const extras = (Array.isArray(session.extras) ? session.extras : []).filter((x) => x && typeof x === 'object');
   const preview = () => {
     const c = liveCharges(session, { now: Date.now(), readAt: floor.readAt() });
