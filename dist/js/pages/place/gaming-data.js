@@ -53,15 +53,27 @@ const DECIMAL = /^([+-])?(\d*)(?:\.(\d*))?(?:e([+-]?\d+))?$/i;
 // An amount in whole piastres, read as the decimal it prints as (a JSON 1.005 is 1005/1000
 // pounds, not the binary float below it) and rounded half up: 1.005 → 101. Arabic-Indic
 // digits, the Arabic decimal mark and exponent forms are read; anything else is 0.
+// The console reads the same few prices every second for every station: numbers already read
+// are kept (a bounded set; the service sends a few hundred distinct amounts at most).
+const readNumbers = new Map();
+
 export function toPiastres(value) {
   if (typeof value === 'bigint') return Number(value) * 100;
-  let text;
   if (typeof value === 'number') {
     if (!Number.isFinite(value)) return 0;
-    text = String(value);
-  } else if (typeof value === 'string') {
-    text = latinDigits(value).replace(/[\u066C,\s]/g, '').replace(/\u066B/g, '.');
-  } else return 0;
+    let p = readNumbers.get(value);
+    if (p === undefined) {
+      p = readPiastres(String(value));
+      if (readNumbers.size > 4096) readNumbers.clear();
+      readNumbers.set(value, p);
+    }
+    return p;
+  }
+  if (typeof value !== 'string') return 0;
+  return readPiastres(latinDigits(value).replace(/[\u066C,\s]/g, '').replace(/\u066B/g, '.'));
+}
+
+function readPiastres(text) {
   const m = DECIMAL.exec(text);
   if (!m || (!m[2] && !m[3])) return 0;
   const [, sign, whole = '', part = '', exp = '0'] = m;

@@ -225,6 +225,8 @@ ${button('ابدأ جلسة جديدة', { variant: 'pri', wide: true, size: 'sm
   function tick() {
     if (!page.alive || !overview.data) return;
     const onLive = st.sub === 'live';
+    const cards = new Map();
+    if (onLive) for (const el of view.querySelectorAll('[data-gm-station]')) cards.set(el.dataset.gmStation, el);
     for (const s of stations()) {
       if (!s.active_session) continue;
       const live = liveOf(s);
@@ -235,7 +237,7 @@ ${button('ابدأ جلسة جديدة', { variant: 'pri', wide: true, size: 'sm
         notifyGamingAlert(msg.title, msg.body, due);
       }
       if (!onLive) continue;
-      const el = view.querySelector(`[data-gm-station="${CSS_ESCAPE(s.id)}"]`);
+      const el = cards.get(String(s.id));
       if (!el) continue;
       setText(el.querySelector('[data-gm-clock]'), live.clock);
       setText(el.querySelector('[data-gm-cost]'), moneyText(live.grand));
@@ -404,4 +406,3 @@ ${button('ابدأ جلسة جديدة', { variant: 'pri', wide: true, size: 'sm
   return () => scope.dispose();
 }
 
-const CSS_ESCAPE = (v) => (typeof globalThis.CSS?.escape === 'function' ? globalThis.CSS.escape(String(v)) : String(v).replace(/["\\]/g, '\\$&'));
