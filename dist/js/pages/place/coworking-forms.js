@@ -69,7 +69,8 @@ export function openSpace(floor, space, { trigger } = {}) {
 export function spaceDetail(floor, s) {
   const session = s.active_session;
   const booked = session ? null : bookingToday(s, floor.bookings(), floor.today());
-  const parts = [`<p class="n-cw-pl">${e(priceLine(s))}</p>`];
+  // The price line is the sheet's subtitle.
+  const parts = [];
   if (s.amenities) parts.push(`<p class="n-cw-am">${e(s.amenities)}</p>`);
   const act = (label, key, opts = {}) => button(label, { variant: opts.variant || 'out', size: opts.size, wide: opts.wide, disabled: opts.disabled, attrs: { 'data-cw-act': key } });
   if (session) {

@@ -128,7 +128,7 @@ export function mountCowork(host, ctx, options = {}) {
       rest = `<span>${e(session.guest_name || 'جلسة شغالة')}</span><div class="n-cw-fig"><span data-cw-live="clock" data-cw-for="${e(s.id)}">${e(c.clock)}</span><span data-cw-live="total" data-cw-for="${e(s.id)}">${e(moneyText(c.totalP))}</span></div>`;
     } else {
       const b = bookingToday(s, floor.bookings(), floor.today());
-      rest = b ? `<span>${e(`محجوز · ${b.customer_name ?? ''}`)}</span>` : `<span>${e(s.amenities ? `فاضي · ${s.amenities}` : 'فاضي')}</span>`;
+      rest = b ? `<span>${e(`محجوز · ${b.customer_name ?? ''}`)}</span>` : (s.amenities ? `<span>${e(s.amenities)}</span>` : '');
     }
     return `<button type="button" class="n-cw-card n-cw-${state}" data-n-action="cw-open" data-n-id="${e(s.id)}" data-cw-space="${e(s.id)}"><b>${e(nameOf(s))}</b><span data-cw-state>${e(STATE_LABEL[state])}</span>${rest}</button>`;
   };
