@@ -63,7 +63,13 @@ export const routes = [
         const html = window.__zlPrinted.join('').replace(/<script>[^<]*window\.print\(\)[^<]*<\/script>/, '');
         frame.srcdoc = `<script>window.__zlXss = (t) => parent.__zlXss(t);</script>${html}`;
         document.body.appendChild(frame);
-        return new Promise((done) => { frame.onload = done; });
+        return new Promise((done) => {
+          frame.onload = () => {
+            // Gone once read: the sweep looks at this page's own markup next.
+            frame.remove();
+            done();
+          };
+        });
       });
     },
   },
