@@ -12,6 +12,7 @@ export function mount(host, ctx, options = {}) {
   const shell = options.shellCtx && typeof options.shellCtx === 'object' ? options.shellCtx : buildShellContext(state.me || {});
   if (shell.isStaff && !(shell.staffRole === 'reception' || (shell.staffRole === 'cashier' && shell.venue === 'gaming'))) return () => {};
   if (shell.venue === 'gaming') return mountGaming(host, ctx, options);
+  if (shell.venue === 'cowork') return import('./place/coworking.js?v=112').then((m) => m.mountCowork(host, ctx, options));
   const box = document.createElement('div');
   box.className = 'n-view';
   box.innerHTML = empty(NOT_IN_BUILD, 'هيتضاف مع تحديث قريب للتطبيق.', { icon: 'info' });
