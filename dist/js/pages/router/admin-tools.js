@@ -75,6 +75,14 @@ export function installSystems(cmds) {
   return SYSTEMS.filter(([key]) => typeof all[key] === 'string' && all[key].trim() !== '').map(([key, label]) => ({ key, label, command: all[key] }));
 }
 
+// The tunnel address and one copy button per system that came; the commands themselves stay
+// in memory until the user copies one.
+export function installButtons(codes, wgIp = '') {
+  const head = wgIp ? banner(`عنوان الربط ${wgIp}`, { tone: 'ok', icon: 'router' }) : '';
+  const buttons = (Array.isArray(codes) ? codes : []).map((c) => actionButton(`انسخ كود ${c.label}`, 'install-copy', { id: c.key, variant: 'out', wide: true, icon: 'copy' })).join('');
+  return `<div class="n-stack">${head}${buttons}</div>`;
+}
+
 const INSTALL_STEPS = ['جهّز كود نظام الراوتر', 'افتح Terminal في الراوتر والصق الكود', 'حدّث الحالة بعد ما الراوتر يتصل'];
 
 export function openInstallCode(router, { trigger, refresh } = {}) {
@@ -103,11 +111,8 @@ export function openInstallCode(router, { trigger, refresh } = {}) {
     provisionBtn.disabled = running;
     if (running) area.innerHTML = loading({ label: 'بنجهّز الأكواد…', rows: 1 });
     else if (error) area.innerHTML = errorState(error, { retry: 'install-provision' });
-    else if (codes) {
-      const head = wgIp ? banner(`عنوان الربط ${wgIp}`, { tone: 'ok', icon: 'router' }) : '';
-      const buttons = codes.map((c) => actionButton(`انسخ كود ${c.label}`, 'install-copy', { id: c.key, variant: 'out', wide: true, icon: 'copy' })).join('');
-      area.innerHTML = `<div class="n-stack">${head}${buttons}</div>`;
-    } else area.innerHTML = '';
+    else if (codes) area.innerHTML = installButtons(codes, wgIp);
+    else area.innerHTML = '';
   };
 
   const provision = async () => {
