@@ -32,6 +32,11 @@ test('screens at 390 and 1340 px, light and dark: link, names and control', asyn
         await page.locator(`.n-view ${marker}`).first().waitFor();
         assert.ok(!(await page.locator('.n-view').textContent()).includes(NOT_IN_BUILD));
         await screenshot(page, `router-${sub}-${width}-${theme}`);
+        if (width === 390 && sub === 'control') {
+          // The connection tag sits under the detail instead of squeezing it.
+          const widths = await page.$$eval('.n-view [data-zl-control-rows] .n-row-b', (rows) => rows.map((r) => r.getBoundingClientRect().width));
+          assert.ok(widths.length && widths.every((w) => w > 180), `control rows are ${widths.map(Math.round)} px wide`);
+        }
       }
       await openRouter(page, 'cafe', 'status');
       await page.locator('.n-view [data-zl-router-rows]').waitFor();
