@@ -25,9 +25,13 @@ const BRAND_SAVED = 'إعدادات المنيو اتحفظت';
 // Sub-pages in modules of their own; a build without one shows the unavailable text.
 const SUB_MODULES = {
   link: { url: './menu/link.js?v=112', name: 'mountLink', run: (fn, box, frame) => fn(box, frame.scope, () => frame.data, frame.saveBrand) },
-  offers: { url: './menu/operations.js?v=112', name: 'offersView', run: (fn, box, frame) => fn(box, frame) },
-  delivery: { url: './menu/operations.js?v=112', name: 'deliveryView', run: (fn, box, frame) => fn(box, frame) },
+  offers: { url: './menu/offers.js?v=112', name: 'offersView', run: (fn, box, frame) => fn(box, frame) },
+  delivery: { url: './menu/delivery.js?v=112', name: 'deliveryView', run: (fn, box, frame) => fn(box, frame) },
 };
+
+// Route parameters whose `menuAction` has run: the shell hands the same parameters to every
+// mount of the route, and the action must run once, not again on a return to the tab.
+const doneActions = new WeakSet();
 
 // Looks a function up in a module that may not be in this build (null when it is missing).
 const findModuleExport = (url, name) => findExport(name, () => import(new URL(url, import.meta.url).href));
@@ -63,7 +67,7 @@ export function mount(host, ctx, options = {}) {
   const session = menuSession(ctx);
   const sub = SUB_MODULES[options.sub] ? options.sub : 'items';
   const params = options.params && typeof options.params === 'object' ? options.params : {};
-  let pendingAction = typeof params.menuAction === 'string' ? params.menuAction : '';
+  let pendingAction = typeof params.menuAction === 'string' && !doneActions.has(params) ? params.menuAction : '';
 
   const st = {
     networks: null,
@@ -116,7 +120,17 @@ export function mount(host, ctx, options = {}) {
       else if (sub === 'items') out += itemsMarkup();
       else out += '<div class="n-mn-sub" data-zl-menu-sub></div>';
     }
+    // The mounted sub-page lives in the slot; patching the frame must not empty it.
+    const slot = view.querySelector('[data-zl-menu-sub]');
+    const kept = slot && subView ? Array.from(slot.childNodes) : [];
+    const mounting = slot?.dataset.zlMounting;
     patch(view, `<div class="n-mn" data-zl-menu="${esc(sub)}">${out}</div>`);
+    const after = view.querySelector('[data-zl-menu-sub]');
+    if (after && kept.length && !after.childNodes.length) {
+      after.append(...kept);
+      subView?.draw?.();
+    }
+    if (after && mounting) after.dataset.zlMounting = mounting;
     if (sub !== 'items' && st.data && !st.loadError) placeSubView();
   }
 
@@ -187,7 +201,10 @@ export function mount(host, ctx, options = {}) {
     slot.appendChild(box);
     subView = spec.run(mountSub, box, frame) || null;
     if (subView && typeof subView.dispose === 'function') scope.add(() => subView?.dispose());
-    if (pendingAction && subView && typeof subView.action === 'function') subView.action(pendingAction);
+    if (pendingAction && subView && typeof subView.action === 'function') {
+      doneActions.add(params);
+      subView.action(pendingAction);
+    }
     pendingAction = '';
   }
 
@@ -266,6 +283,7 @@ export function mount(host, ctx, options = {}) {
     if (sub === 'items' && pendingAction) {
       const action = pendingAction;
       pendingAction = '';
+      doneActions.add(params);
       queueMicrotask(() => onAction(action, null));
     }
   }

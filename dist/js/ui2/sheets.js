@@ -676,13 +676,15 @@ export function confirmDialog({ title = 'متأكد؟', message, confirmLabel = 
   return item.closedPromise.then((reason) => reason === 'confirm');
 }
 
-export function promptDialog({ title = 'اكتب البيانات', message, label, value, type = 'text', required = true, confirmLabel = 'تأكيد', cancelLabel = 'رجوع', validate, trigger } = {}) {
+// `autocomplete` names what the browser may offer: a new password for another person's
+// login wants "new-password", or the browser offers the signed-in user's own.
+export function promptDialog({ title = 'اكتب البيانات', message, label, value, type = 'text', required = true, confirmLabel = 'تأكيد', cancelLabel = 'رجوع', validate, trigger, autocomplete = 'off' } = {}) {
   const panel = dialogPanel({ title, message });
   const formId = `n-prompt-${++titleSeq}`;
   const form = document.createElement('form');
   form.id = formId;
   form.className = 'n-stack';
-  form.innerHTML = inputCell({ label, value, type, name: 'answer', required, wide: true, autocomplete: 'off' });
+  form.innerHTML = inputCell({ label, value, type, name: 'answer', required, wide: true, autocomplete });
   panel.querySelector('.n-dl-b').appendChild(form);
   panel.querySelector('.n-dl-f').innerHTML =
     button(cancelLabel, { variant: 'out', grow: true, attrs: { 'data-n-cancel': '' } }) + button(confirmLabel, { variant: 'pri', grow: true, submit: true, form: formId });

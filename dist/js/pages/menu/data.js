@@ -284,3 +284,169 @@ export async function withMenuLock(ctx, networkId, write) {
 }
 
 export const isLocked = (ctx, networkId) => menuSession(ctx).writing.has(String(networkId));
+
+// ---------------------------------------------------------------------------------------
+// The venue settings record (menu offers and delivery, the hotel page, place settings)
+
+export const LIST_CHANGED = 'القائمة اتحدّثت. اقفل وافتح التعديل من جديد.';
+
+// Every field a settings write carries when the stored record has it. The service replaces
+// the whole record, so a field left out here is lost.
+export const VENUE_FIELDS = Object.freeze([
+  'enabled', 'hotel_code', 'default_srvid', 'stay_duration_val', 'stay_duration_unit', 'stay_quota_mb', 'devices_per_guest',
+  'max_devices_per_room', 'trial_minutes', 'trial_quota_mb', 'reception_phone', 'trial_enabled', 'room_service_enabled',
+  'table_ordering_enabled', 'housekeeping_enabled', 'vip_upgrade_enabled', 'weekly_report_enabled', 'weekly_report_phone',
+  'sms_otp_enabled', 'sms_username', 'sms_sender', 'sms_environment', 'order_notify_wa', 'order_notify_sms', 'order_notify_stages',
+  'loyalty_enabled', 'loyalty_egp_per_point', 'loyalty_point_value', 'default_prep_minutes', 'work_hours_enabled', 'work_hours_open',
+  'work_hours_close', 'delivery_zones', 'custom_services', 'online_pay_enabled', 'pay_provider', 'pay_kashier_merchant_id',
+  'pay_kashier_mode', 'pay_paymob_public_key', 'pay_paymob_integration_ids', 'reservations_enabled', 'delivery_drivers',
+  'wa_bot_phone', 'welcome_ar', 'welcome_en',
+]);
+
+// Write-only keys: never read back, and an empty one in a write keeps the stored key.
+export const VENUE_SECRETS = Object.freeze(['sms_password', 'pay_kashier_api_key', 'pay_kashier_secret_key', 'pay_paymob_secret_key', 'pay_paymob_hmac']);
+
+const NEVER_SENT = (key) => /_has_/.test(key) || key === 'test_phone';
+const secretText = (v) => (typeof v === 'string' ? v.trim() : '');
+
+// The whole body of a settings write: the stored record's editable fields, the five keys
+// empty (kept), then the changes. A key is sent only when typed; read-only flags never.
+export function hotelPayload(settings, changes) {
+  const stored = settings && typeof settings === 'object' ? settings : {};
+  const out = {};
+  for (const key of VENUE_FIELDS) {
+    if (Object.prototype.hasOwnProperty.call(stored, key) && stored[key] !== undefined) out[key] = stored[key];
+  }
+  for (const key of VENUE_SECRETS) out[key] = '';
+  const change = changes && typeof changes === 'object' ? changes : {};
+  for (const [key, value] of Object.entries(change)) {
+    if (value === undefined || NEVER_SENT(key)) continue;
+    out[key] = VENUE_SECRETS.includes(key) ? secretText(value) : value;
+  }
+  return out;
+}
+
+// The venue record of a network: `settings` (never null), `rooms`, `venue_mode`.
+export async function loadVenueSettings(network, { signal } = {}) {
+  const { api } = await import('../../api.js?v=112');
+  const id = network && typeof network === 'object' ? network.id : network;
+  const res = await api(`/hotel/${encodeURIComponent(String(id))}`, { signal });
+  const record = res && typeof res === 'object' ? res : {};
+  return {
+    ...record,
+    settings: record.settings && typeof record.settings === 'object' ? record.settings : {},
+    rooms: Array.isArray(record.rooms) ? record.rooms : [],
+  };
+}
+
+// Two list entries are the same when their name, phone, fee and minimum agree; a number
+// matches its text ("20.00" is 20) and a missing value matches an empty one.
+export function sameRow(a, b) {
+  const x = a && typeof a === 'object' ? a : {};
+  const y = b && typeof b === 'object' ? b : {};
+  return ['name', 'phone', 'fee', 'min_order'].every((key) => {
+    const p = x[key] === null || x[key] === undefined ? '' : x[key];
+    const q = y[key] === null || y[key] === undefined ? '' : y[key];
+    const np = typeof p === 'object' ? NaN : Number(p);
+    const nq = typeof q === 'object' ? NaN : Number(q);
+    if (String(p).trim() !== '' && String(q).trim() !== '' && Number.isFinite(np) && Number.isFinite(nq)) return np === nq;
+    return String(p) === String(q);
+  });
+}
+
+function listChanged() {
+  const err = new Error(LIST_CHANGED);
+  err.status = 409;
+  err.code = 'list_changed';
+  return err;
+}
+
+// The list with `change` appended (no `existing`), or `existing` replaced by it, or removed
+// (`change` null). `existing` is looked up by value in the freshly read list.
+export function updateList(list, existing, change) {
+  const rows = Array.isArray(list) ? list.filter((r) => r && typeof r === 'object') : [];
+  if (!existing) return change ? [...rows, change] : rows;
+  const at = rows.findIndex((r) => sameRow(r, existing));
+  if (at < 0) throw listChanged();
+  const out = rows.slice();
+  if (change) out[at] = change;
+  else out.splice(at, 1);
+  return out;
+}
+
+// ---------------------------------------------------------------------------------------
+// Coupons
+
+export const COUPON_TEXTS = Object.freeze({
+  code: 'اكتب حرفين أو أكتر بالإنجليزي أو أرقام',
+  value: 'اكتب قيمة خصم صحيحة',
+  min: 'اكتب أقل طلب، أو اكتب صفر',
+  uses: 'اكتب عدد صحيح، أو صفر عشان يبقى مفتوح',
+});
+
+const COUPON_CODE = /^[A-Za-z0-9_-]{2,24}$/;
+const todayUtc = (now) => new Date(now).toISOString().slice(0, 10);
+const num = (v) => {
+  if (v === null || v === undefined || typeof v === 'object' || String(v).trim() === '') return NaN;
+  return numberValue(v);
+};
+
+// How a coupon shows in the list on the day `now` (UTC).
+export function couponState(coupon, now = Date.now()) {
+  const c = coupon && typeof coupon === 'object' ? coupon : {};
+  const ends = text(c.expires_at).slice(0, 10);
+  const expired = ends !== '' && ends < todayUtc(now);
+  const max = Number.isFinite(num(c.max_uses)) ? num(c.max_uses) : 0;
+  const used = Number.isFinite(num(c.used_count)) ? num(c.used_count) : 0;
+  const exhausted = max > 0 && used >= max;
+  const off = c.active === false;
+  const inactive = off || expired || exhausted;
+  let label = 'شغّال';
+  if (off) label = 'متوقّف';
+  else if (expired) label = 'انتهى';
+  else if (exhausted) label = 'خلصت مرات الاستخدام';
+  return { expired, exhausted, inactive, label, used, max, ends, percent: max > 0 ? Math.min(100, Math.round((used / max) * 100)) : null };
+}
+
+// The coupon body from the sheet's values, or the field errors. A new code is sent trimmed
+// and in upper case, as shown; an edited one as stored.
+export function couponBody(values, stored = null) {
+  const v = values && typeof values === 'object' ? values : {};
+  const errors = {};
+  const code = stored ? text(stored.code) : trimmed(v.code).toUpperCase();
+  if (!stored && !COUPON_CODE.test(code)) errors.code = COUPON_TEXTS.code;
+  const type = ['percent', 'fixed', 'free_delivery'].includes(v.discount_type) ? v.discount_type : 'percent';
+  const value = num(v.discount_value);
+  if (!Number.isFinite(value) || value < 0 || value > (type === 'percent' ? 100 : 50000)) errors.discount_value = COUPON_TEXTS.value;
+  const min = num(v.min_order);
+  if (!Number.isFinite(min) || min < 0 || min > 50000) errors.min_order = COUPON_TEXTS.min;
+  const uses = num(v.max_uses);
+  if (!Number.isInteger(uses) || uses < 0 || uses > 100000) errors.max_uses = COUPON_TEXTS.uses;
+  if (Object.keys(errors).length) return { errors };
+  const body = { code, discount_type: type, discount_value: value, min_order: min, max_uses: uses, active: v.active !== false };
+  const date = trimmed(v.expires_at);
+  if (date || (stored && text(stored.expires_at))) body.expires_at = date;
+  return { body };
+}
+
+// ---------------------------------------------------------------------------------------
+// Ordering hours
+
+const minutesOf = (hhmm) => {
+  const m = /^(\d{1,2}):(\d{2})/.exec(text(hhmm));
+  if (!m) return null;
+  const h = Number(m[1]);
+  const min = Number(m[2]);
+  return h <= 24 && min < 60 ? Math.min(1440, h * 60 + min) : null;
+};
+const share = (minutes) => Math.round((minutes / 1440) * 10000) / 100;
+
+// The open periods of a day as shares of it (0–100); closing after midnight makes two.
+export function hoursPeriods(open, close) {
+  const a = minutesOf(open);
+  const b = minutesOf(close);
+  if (a === null || b === null) return [];
+  if (a === b) return [{ start: 0, end: 100 }];
+  if (b > a) return [{ start: share(a), end: share(b) }];
+  return [{ start: 0, end: share(b) }, { start: share(a), end: 100 }];
+}
