@@ -105,7 +105,8 @@ test('add by range and by list; the preview counts what will be added', async ()
     await sheet.locator('[name="spec"]').fill('101-103، 201، 601');
     assert.equal(await sheet.locator('[data-ht-preview-count]').textContent(), '5');
     await sheet.locator('[data-n-action="save"]').click();
-    await waitToast(page, 'اتضاف 2 غرفة');
+    // 101 is there already: the service skips it.
+    await waitToast(page, 'اتضاف 4 غرفة');
     await roomTile(page, '601').waitFor();
     await page.click('[data-n-action="ht-add"]');
     await sheet.locator('input[name="mode"][value="range"]').check({ force: true });
@@ -147,6 +148,8 @@ test('a code reaches the clipboard; apply-then-500 on a code, a check-out and a 
         await page.click('[data-n-action="ht-add"]');
         await page.locator('[data-ht-sheet="add"] [name="spec"]').fill('701');
         await page.locator('[data-ht-sheet="add"] [data-n-action="save"]').click();
+        // The add sheet shows its failure in the form.
+        await page.locator('[data-ht-sheet="add"]').getByText(WARNING).waitFor();
       }],
     ]) {
       await svc().injectFault(route, { kind: 'apply-then-500' });
@@ -199,7 +202,8 @@ test('a place gone on reload closes its sheet; the admin summary passes over the
     await roomTile(page, '513').click();
     await page.click('[data-ht-details] [data-n-action="ht-qr"]');
     await page.locator('[data-ht-sheet="qr"]').waitFor();
-    await svc().apiAs('hotel', 'DELETE', '/api/v1/hotel/31/rooms/3103');
+    const gone = await svc().apiAs('hotel', 'DELETE', '/hotel/31/rooms/3103');
+    assert.equal(gone.status, 200);
     await page.evaluate(() => document.querySelector('[data-n-action="ht-reload"]').click());
     await page.locator('[data-ht-sheet="qr"]').waitFor({ state: 'detached' });
   });
