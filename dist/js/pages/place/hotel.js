@@ -139,7 +139,7 @@ export function mountHotel(host, ctx = {}, options = {}) {
     label: text(room.room_code),
     status: s.status,
     detail: open.length ? s.label : text(room.guest_name) || s.label,
-    time: open.length || room.guest_name ? s.label : '',
+    time: !open.length && room.guest_name ? s.label : '',
     attrs: { 'data-n-action': 'ht-pick', 'data-n-id': room.id, 'data-ht-room': room.id, 'data-ht-state': s.key, 'aria-pressed': String(String(st.selected) === String(room.id)), ...(extra.attrs || {}) },
   });
 
