@@ -7,6 +7,7 @@
 // address and its drawing holds a script.
 import { hostile } from '../lib/hostile.js';
 import { wallClock } from './20-shell.js';
+import { SEED_PASSWORD } from './00-accounts.js';
 
 export const QR_BASE = 'https://wifi.zellamo.test/r';
 const sig = (network, code) => [...`${network}:${code}`].reduce((h, ch) => (h * 31 + ch.charCodeAt(0)) >>> 0, 7).toString(16);
@@ -34,7 +35,7 @@ const RESERVATIONS = {
     ['نهى', '01099990004', 1, '19:00', 3, '', 'rejected'],
   ],
   3: [['مستر جون', '01022220204', 0, '21:00', 2, 'عشا في الروف', 'pending']],
-  11: [[hostile('customer_name', 3), hostile('customer_phone', 4), 0, hostile('reserved_time', 5), hostile('guests', 6), hostile('note', 7), hostile('status', 8)]],
+  41: [[hostile('customer_name', 3), hostile('customer_phone', 4), 0, hostile('reserved_time', 5), hostile('guests', 6), hostile('note', 7), hostile('status', 8)]],
 };
 
 const day = (t, days) => wallClock(t + days * 86_400_000).slice(0, 10);
@@ -51,8 +52,27 @@ export function fillRoom(room, network, t, index = 0) {
   return room;
 }
 
+// A hotel whose every text tries to inject markup (the hostile seed account is no venue).
+export const HOSTILE_HOTEL = 41;
+function hostileHotel(store, t) {
+  store.accounts = [...(store.accounts || []).filter((a) => a.id !== HOSTILE_HOTEL), {
+    id: HOSTILE_HOTEL, username: 'hostile-hotel', role: 'owner', is_partner: false, is_staff: false, setup_completed: true,
+    managername: 'hostile-hotel', venue_type: 'hotel', venue_name: hostile('hotel_venue', 0), owner_name: hostile('hotel_owner', 1),
+    phone: '01000004041', balance: 10, password: SEED_PASSWORD, tokens: [],
+  }];
+  const id = HOSTILE_HOTEL * 10 + 1;
+  (store.networks ||= []).push({ id, owner_id: HOSTILE_HOTEL, name: hostile('hotel_network', 2), nasname: '10.200.41.1', menu_enabled: true, has_brand: false });
+  (store.venues ||= []).push({
+    network_id: id, owner_id: HOSTILE_HOTEL, venue_mode: 'hotel', settings: { enabled: true, max_devices_per_room: hostile('max', 3) }, secrets: {},
+    wa_bot: { status: 'connected', phone: hostile('wa_phone', 4) },
+    rooms: [0, 1].map((i) => ({ id: id * 100 + i, room_code: hostile('room_code', i + 5), floor_label: hostile('floor_label', i), active_stays: 1 - i, online_devices: 1 - i, guest_name: hostile('guest_name', i + 1), guest_phone: hostile('guest_phone', i + 2), last_checkout_at: hostile('checkout', i + 3), qr_url: hostile('qr_url', 4), qr_svg: `<svg xmlns="http://www.w3.org/2000/svg"><script>__zlXss('qr_svg')</script></svg>` })),
+  });
+  (store.menuOrders ||= []).push({ id: 4100, owner_id: HOSTILE_HOTEL, nas_id: id, nas_name: hostile('nas_name', 5), status: 'new', order_type: 'dine_in', room_code: hostile('room_code', 5), table_label: '', customer_name: hostile('customer_name', 6), items: [{ name: hostile('item', 7), qty: 1, line_total: 10 }], total_amount: 10, created_at: wallClock(t) });
+}
+
 export function seed(store, { now }) {
   const t = now();
+  hostileHotel(store, t);
   const venues = (store.venues ||= []);
   // The hotel's second network: switched off, with a stored SMS password the switch must keep.
   if (!venues.some((v) => v.network_id === 32) && (store.networks || []).some((n) => n.id === 32)) {

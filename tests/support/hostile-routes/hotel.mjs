@@ -5,10 +5,10 @@
 const ready = (page) => page.locator('[data-ht-room]').first().waitFor();
 
 export const routes = [
-  { hash: 'place', username: 'hostile', act: ready },
+  { hash: 'place', username: 'hostile-hotel', act: ready },
   {
     hash: 'place',
-    username: 'hostile',
+    username: 'hostile-hotel',
     act: async (page) => {
       await ready(page);
       await page.locator('[data-ht-details] [data-n-action="ht-requests"]').click();
@@ -17,7 +17,7 @@ export const routes = [
   },
   {
     hash: 'place',
-    username: 'hostile',
+    username: 'hostile-hotel',
     act: async (page) => {
       await ready(page);
       await page.locator('[data-ht-details] [data-n-action="ht-checkin"], [data-ht-details] [data-n-action="ht-checkout"]').first().waitFor();
@@ -25,7 +25,7 @@ export const routes = [
   },
   {
     hash: 'place/bookings',
-    username: 'hostile',
+    username: 'hostile-hotel',
     act: async (page) => {
       await page.locator('[data-bk-row]').first().waitFor();
       await page.locator('[data-bk-row]').first().click();
