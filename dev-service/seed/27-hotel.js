@@ -67,7 +67,7 @@ function hostileHotel(store, t) {
     wa_bot: { status: 'connected', phone: hostile('wa_phone', 4) },
     rooms: [0, 1].map((i) => ({ id: id * 100 + i, room_code: hostile('room_code', i + 5), floor_label: hostile('floor_label', i), active_stays: 1 - i, online_devices: 1 - i, guest_name: hostile('guest_name', i + 1), guest_phone: hostile('guest_phone', i + 2), last_checkout_at: hostile('checkout', i + 3), qr_url: hostile('qr_url', 4), qr_svg: `<svg xmlns="http://www.w3.org/2000/svg"><script>__zlXss('qr_svg')</script></svg>` })),
   });
-  (store.menuOrders ||= []).push({ id: 4100, owner_id: HOSTILE_HOTEL, nas_id: id, nas_name: hostile('nas_name', 5), status: 'new', order_type: 'dine_in', room_code: hostile('room_code', 5), table_label: '', customer_name: hostile('customer_name', 6), items: [{ name: hostile('item', 7), qty: 1, line_total: 10 }], total_amount: 10, created_at: wallClock(t) });
+  (store.menuOrders ||= []).push({ id: 499, owner_id: HOSTILE_HOTEL, nas_id: id, nas_name: hostile('nas_name', 5), status: 'new', order_type: 'dine_in', room_code: hostile('room_code', 5), table_label: '', customer_name: hostile('customer_name', 6), items: [{ name: hostile('item', 7), qty: 1, line_total: 10 }], total_amount: 10, created_at: wallClock(t) });
 }
 
 export function seed(store, { now }) {
@@ -106,6 +106,7 @@ export function seed(store, { now }) {
   }
 
   // Orders that test matching: a room code in another case, and one of the other network.
+  // The hostile hotel's order sits below the seed's first id, so later ids stay as they were.
   const orders = (store.menuOrders ||= []);
   let id = orders.reduce((m, o) => Math.max(m, o.id), 500);
   const net31 = (store.networks || []).find((n) => n.id === 31);
