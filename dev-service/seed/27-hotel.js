@@ -106,6 +106,7 @@ export function seed(store, { now }) {
   }
 
   // Orders that test matching: a room code in another case, and one of the other network.
+  // None is new: the seed's counts of new orders stay as the shell and Today expect.
   // The hostile hotel's order sits below the seed's first id, so later ids stay as they were.
   const orders = (store.menuOrders ||= []);
   let id = orders.reduce((m, o) => Math.max(m, o.id), 500);
@@ -113,7 +114,7 @@ export function seed(store, { now }) {
   const net32 = (store.networks || []).find((n) => n.id === 32);
   if (net31 && net32) {
     const order = (fields) => ({
-      owner_id: 3, status: 'new', order_type: 'dine_in', table_label: '', guest_phone: '', items: [{ name: 'مية معدنية', qty: 2, line_total: 20 }],
+      owner_id: 3, status: 'preparing', order_type: 'dine_in', table_label: '', guest_phone: '', items: [{ name: 'مية معدنية', qty: 2, line_total: 20 }],
       total_amount: 20, delivery_fee: 0, discount_amount: 0, payment_method: 'room_charge', payment_status: 'unpaid', prep_minutes: 10,
       created_at: wallClock(t - 5 * 60_000), ...fields,
     });
