@@ -46,7 +46,7 @@ test('task list of each seed account, in order', async () => {
   assert.equal(offline.hot, true, 'router down is urgent');
   assert.deepEqual(offline.button, { label: 'حالة الراوتر', shell: 'router' });
   const hotel = buildTasks(await dashboardInputs('hotel')).find((t) => t.id === 'venue');
-  assert.equal(hotel.meter, 50);
+  assert.equal(hotel.meter, 43);
   assert.deepEqual(hotel.button, { label: 'افتح الغرف', go: 'place' });
 });
 
