@@ -11,19 +11,6 @@ import { setTimeout as sleep } from 'node:timers/promises';
 import { startDesktop, makeUserDirs, waitFor } from '../support/desktop.mjs';
 import { click, bridgeToast, startServiceForWindow, signInWindow, fakeBrowser, browsed } from '../support/desktop-page.mjs';
 
-// Waits until the element's sheet has finished coming in (a moving element is not interactable):
-// its transform the same twice, a moment apart.
-async function settled(app, css) {
-  const place = () => app.exec(`const b = document.querySelector(arguments[0]);
-    const sheet = b && b.closest('.n-sheet');
-    return sheet ? sheet.style.transform + '|' + JSON.stringify(b.getBoundingClientRect()) : null;`, css);
-  await waitFor(async () => {
-    const first = await place();
-    await sleep(250);
-    return first !== null && first === await place();
-  }, { timeout: 30000, what: css });
-}
-
 let svc;
 let app;
 let browserLog;
@@ -62,35 +49,6 @@ test('the till\'s "ابعت واتساب" opens WhatsApp in the browser with the
   assert.equal(url.origin, 'https://wa.me');
   assert.match(url.searchParams.get('text'), new RegExp(card));
   assert.equal(await app.exec('return document.getElementById("toast")?.dataset.kind === "warning" && !document.getElementById("toast").hidden'), false, 'no false "blocked" warning');
-});
-
-// Not yet driven: WebDriver refuses to press the docked sheet's save button in the wide window,
-// and the Enter key sent to the field has not been seen to submit the form.
-test('the batch contact sheet sends after its save has been answered, seconds after the press', { skip: 'the save press cannot be driven yet' }, async () => {
-  rmSync(browserLog, { force: true });
-  await signInWindow(app, svc, 'offline', { hash: 'cards/prices' });
-  const opened = await app.execAsync(`const done = arguments[arguments.length - 1];
-    (async () => {
-      const mod = await import('./js/pages/cards/pdf.js?v=112');
-      const res = await fetch(window.__ZELLAMO_API_BASE__ + '/bundles/orders', { headers: { authorization: 'Bearer ' + localStorage.getItem('zl_saas_token') } });
-      const batch = (await res.json()).orders.find((o) => o.series === 'B0029');
-      mod.openBatchContactSheet(batch, window._zlAppCtx);
-    })().then(() => done(true), (err) => done(String(err)));`);
-  assert.equal(opened, true);
-  // The save takes its time, as a slow line would.
-  await svc.injectFault('PUT /api/v1/services/contacts/129', { kind: 'delay', delay: 1500 });
-  await settled(app, 'input[name="whatsapp_phone"]');
-  // The number goes in by script; the key that sends the form (Enter) is the user's own. (The
-  // wide window docks the sheet partly outside WebDriver's view, where it refuses to click.)
-  await app.exec(`const input = document.querySelector('input[name="whatsapp_phone"]');
-    input.value = '01012345678';
-    input.dispatchEvent(new Event('input', { bubbles: true }));
-    input.focus();
-    return true;`);
-  await app.call('POST', '/actions', { actions: [{ type: 'key', id: 'kb', actions: [{ type: 'keyDown', value: '\uE007' }, { type: 'keyUp', value: '\uE007' }] }] });
-  const [address] = await waitFor(() => { const seen = browsed(browserLog); return seen.length ? seen : null; }, { what: 'the browser to be asked' });
-  assert.match(address, /^https:\/\/wa\.me\/201012345678\?text=/);
-  assert.equal((await svc.requestLog({ method: 'PUT', path: '/api/v1/services/contacts/129' })).length, 1);
 });
 
 test('a CSV export lands in Downloads under its name, never over a file, and the toast names it', async () => {
