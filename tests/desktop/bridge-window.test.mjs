@@ -69,7 +69,7 @@ test('the bridge is active in the window: frameless root, floating controls on t
   }`);
   assert.deepEqual(seen, {
     root: true, body: true, float: true, radius: '16px',
-    desktop: ['checkForUpdates', 'getConfig', 'getInfo', 'notify', 'openPdfBlob', 'openSettings', 'silentPrintHtml'],
+    desktop: ['checkForUpdates', 'getConfig', 'getInfo', 'notify', 'openOutside', 'openPdfBlob', 'openSettings', 'silentPrintHtml'],
   });
   await app.screenshot('desktop-bridge-sign-in');
 });
