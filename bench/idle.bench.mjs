@@ -1,0 +1,135 @@
+// What the desktop host costs while nobody touches it, and how smoothly it draws a sheet:
+//   - signed in (the shell polling the service every 5 s), the CPU time of the whole program
+//     (host and WebKit's helpers) over 60 idle seconds and its wake-ups (context switches of
+//     every thread), then the same over 30 s with the window hidden to the tray, and whether
+//     the hidden page still ran animation frames;
+//   - frame times while a sheet springs open and closes, for the rendering the host chose for
+//     this display and with GL compositing forced on (ZELLAMO_RENDERING=gpu).
+// The window is driven by WebKitWebDriver (the sign-in and the sheet), which stays attached
+// but idle while the figures are taken; the driver's own process is not counted.
+import { readFileSync, readdirSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { desktopBench } from './desktop-session.mjs';
+
+export const name = 'idle';
+
+const HERE = fileURLToPath(import.meta.url);
+const IDLE_MS = 60_000;
+const HIDDEN_MS = 30_000;
+const SHEET_ROUNDS = 6;
+const TICKS_PER_SECOND = 100; // USER_HZ on Linux
+
+function stat(pid) {
+  const text = readFileSync(`/proc/${pid}/stat`, 'utf8');
+  const fields = text.slice(text.lastIndexOf(')') + 2).split(' ');
+  return { utime: Number(fields[11]), stime: Number(fields[12]) };
+}
+
+function switches(pid) {
+  let total = 0;
+  for (const tid of readdirSync(`/proc/${pid}/task`)) {
+    try {
+      const status = readFileSync(`/proc/${pid}/task/${tid}/status`, 'utf8');
+      total += Number(/^voluntary_ctxt_switches:\s+(\d+)/m.exec(status)?.[1] || 0);
+      total += Number(/^nonvoluntary_ctxt_switches:\s+(\d+)/m.exec(status)?.[1] || 0);
+    } catch { /* the thread ended */ }
+  }
+  return total;
+}
+
+// CPU seconds and wake-ups of the program's processes over `ms`.
+async function idleCost(pids, ms) {
+  const take = () => pids.map((p) => {
+    try { const s = stat(p); return { cpu: s.utime + s.stime, wakes: switches(p) }; } catch { return { cpu: 0, wakes: 0 }; }
+  });
+  const before = take();
+  await sleep(ms);
+  const after = take();
+  const cpu = after.reduce((t, a, i) => t + a.cpu - before[i].cpu, 0) / TICKS_PER_SECOND;
+  const wakes = after.reduce((t, a, i) => t + a.wakes - before[i].wakes, 0);
+  return { cpuPercent: (cpu / (ms / 1000)) * 100, cpuSeconds: cpu, wakesPerSecond: wakes / (ms / 1000) };
+}
+
+// Opens and closes a sheet SHEET_ROUNDS times, recording the interval between animation frames.
+const SHEET_SCRIPT = `
+  const done = arguments[arguments.length - 1];
+  (async () => {
+    const { openSheet } = await import('./js/ui2/sheets.js?v=112');
+    const gaps = [];
+    let last = 0, on = true;
+    const tick = (t) => { if (last) gaps.push(t - last); last = t; if (on) requestAnimationFrame(tick); };
+    requestAnimationFrame(tick);
+    const wait = (ms) => new Promise((r) => setTimeout(r, ms));
+    for (let i = 0; i < ${SHEET_ROUNDS}; i++) {
+      const sheet = openSheet({ title: 'تجربة', body: '<p>' + 'سطر '.repeat(200) + '</p>' });
+      await wait(600);
+      sheet.close({ force: true });
+      await wait(600);
+    }
+    on = false;
+    done(gaps);
+  })().catch((e) => done({ error: String(e) }));`;
+
+function frameFigures(gaps) {
+  const sorted = [...gaps].sort((a, b) => a - b);
+  const at = (q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
+  return { p50: at(0.5), p95: at(0.95), max: sorted[sorted.length - 1], frames: sorted.length };
+}
+
+async function sheetFrames(support, { startServiceForWindow, signInWindow }, service, env) {
+  const app = await support.startDesktop({ env });
+  try {
+    await signInWindow(app, service, 'cafe', { hash: 'today' });
+    await sleep(2000);
+    const gaps = await app.execAsync(SHEET_SCRIPT);
+    if (!Array.isArray(gaps)) throw new Error(`the sheet run failed: ${gaps?.error}`);
+    return frameFigures(gaps);
+  } finally {
+    await app.stop();
+  }
+}
+
+async function measure() {
+  const support = await import('../tests/support/desktop.mjs');
+  const pageSupport = await import('../tests/support/desktop-page.mjs');
+  const service = await pageSupport.startServiceForWindow();
+  const rows = [];
+  try {
+    const app = await support.startDesktop({ settings: { mode: 'disabled', minimize_to_tray: true } });
+    try {
+      await pageSupport.signInWindow(app, service, 'cafe', { hash: 'today' });
+      await sleep(5000); // the first screen's loads and the first polls
+      const host = app.hostPid();
+      const pids = [host, ...support.descendantPids(host)];
+      const polls = async () => (await service.requestLog({})).length;
+      const before = await polls();
+      const shown = await idleCost(pids, IDLE_MS);
+      const requests = (await polls()) - before;
+      rows.push({ what: 'idle CPU, signed in, window shown', value: shown.cpuPercent, unit: '% of a core', note: `${shown.cpuSeconds.toFixed(2)} CPU s over ${IDLE_MS / 1000} s; ${pids.length} processes; ${requests} service requests` });
+      rows.push({ what: 'idle wake-ups, window shown', value: shown.wakesPerSecond, unit: '/s', note: 'context switches of every thread' });
+
+      await app.exec('window.__zlFrames = 0; const count = () => { window.__zlFrames++; requestAnimationFrame(count); }; requestAnimationFrame(count); return true;');
+      await sleep(500);
+      await app.invoke('window_close'); // hides to the tray with this user's settings
+      await sleep(1000);
+      const framesBefore = await app.exec('return window.__zlFrames');
+      const hidden = await idleCost(pids, HIDDEN_MS);
+      const framesAfter = await app.exec('return window.__zlFrames');
+      rows.push({ what: 'idle CPU, window hidden to the tray', value: hidden.cpuPercent, unit: '% of a core', note: `${hidden.cpuSeconds.toFixed(2)} CPU s over ${HIDDEN_MS / 1000} s` });
+      rows.push({ what: 'idle wake-ups, window hidden', value: hidden.wakesPerSecond, unit: '/s', note: `${framesAfter - framesBefore} animation frames ran while hidden` });
+    } finally {
+      await app.stop();
+    }
+
+    for (const [label, env] of [['rendering chosen for the display', {}], ['GL compositing (ZELLAMO_RENDERING=gpu)', { ZELLAMO_RENDERING: 'gpu' }]]) {
+      const f = await sheetFrames(support, pageSupport, service, env);
+      rows.push({ what: `sheet open/close frame time p50, ${label}`, value: f.p50, unit: 'ms', note: `p95 ${f.p95.toFixed(1)} ms, longest ${f.max.toFixed(1)} ms, ${f.frames} frames, ${SHEET_ROUNDS} rounds` });
+    }
+  } finally {
+    await service.close();
+  }
+  return rows;
+}
+
+export const run = desktopBench(HERE, measure, { timeout: 600_000 });
