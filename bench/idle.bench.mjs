@@ -17,7 +17,7 @@ export const name = 'idle';
 const HERE = fileURLToPath(import.meta.url);
 const IDLE_MS = 60_000;
 const HIDDEN_MS = 30_000;
-const SHEET_ROUNDS = 6;
+const SHEET_ROUNDS = 4;
 const TICKS_PER_SECOND = 100; // USER_HZ on Linux
 
 function stat(pid) {
@@ -26,28 +26,35 @@ function stat(pid) {
   return { utime: Number(fields[11]), stime: Number(fields[12]) };
 }
 
-function switches(pid) {
-  let total = 0;
+// Context switches per thread ("pid/tid" → count).
+function switches(pid, into) {
   for (const tid of readdirSync(`/proc/${pid}/task`)) {
     try {
       const status = readFileSync(`/proc/${pid}/task/${tid}/status`, 'utf8');
-      total += Number(/^voluntary_ctxt_switches:\s+(\d+)/m.exec(status)?.[1] || 0);
-      total += Number(/^nonvoluntary_ctxt_switches:\s+(\d+)/m.exec(status)?.[1] || 0);
+      into.set(`${pid}/${tid}`, Number(/^voluntary_ctxt_switches:\s+(\d+)/m.exec(status)?.[1] || 0)
+        + Number(/^nonvoluntary_ctxt_switches:\s+(\d+)/m.exec(status)?.[1] || 0));
     } catch { /* the thread ended */ }
   }
-  return total;
+  return into;
 }
 
-// CPU seconds and wake-ups of the program's processes over `ms`.
+// CPU seconds and wake-ups of the program's processes over `ms`. A thread that starts or ends
+// in between counts from zero or until its last reading.
 async function idleCost(pids, ms) {
-  const take = () => pids.map((p) => {
-    try { const s = stat(p); return { cpu: s.utime + s.stime, wakes: switches(p) }; } catch { return { cpu: 0, wakes: 0 }; }
-  });
+  const take = () => {
+    const threads = new Map();
+    let cpu = 0;
+    for (const p of pids) {
+      try { const s = stat(p); cpu += s.utime + s.stime; switches(p, threads); } catch { /* ended */ }
+    }
+    return { cpu, threads };
+  };
   const before = take();
   await sleep(ms);
   const after = take();
-  const cpu = after.reduce((t, a, i) => t + a.cpu - before[i].cpu, 0) / TICKS_PER_SECOND;
-  const wakes = after.reduce((t, a, i) => t + a.wakes - before[i].wakes, 0);
+  let wakes = 0;
+  for (const [key, count] of after.threads) wakes += count - (before.threads.get(key) || 0);
+  const cpu = (after.cpu - before.cpu) / TICKS_PER_SECOND;
   return { cpuPercent: (cpu / (ms / 1000)) * 100, cpuSeconds: cpu, wakesPerSecond: wakes / (ms / 1000) };
 }
 
@@ -63,15 +70,16 @@ const SHEET_SCRIPT = `
     const wait = (ms) => new Promise((r) => setTimeout(r, ms));
     for (let i = 0; i < ${SHEET_ROUNDS}; i++) {
       const sheet = openSheet({ title: 'تجربة', body: '<p>' + 'سطر '.repeat(200) + '</p>' });
-      await wait(600);
+      await wait(450);
       sheet.close({ force: true });
-      await wait(600);
+      await wait(450);
     }
     on = false;
     done(gaps);
   })().catch((e) => done({ error: String(e) }));`;
 
 function frameFigures(gaps) {
+  if (gaps.length === 0) throw new Error('no animation frame ran while the sheet moved');
   const sorted = [...gaps].sort((a, b) => a - b);
   const at = (q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
   return { p50: at(0.5), p95: at(0.95), max: sorted[sorted.length - 1], frames: sorted.length };
@@ -123,8 +131,12 @@ async function measure() {
     }
 
     for (const [label, env] of [['rendering chosen for the display', {}], ['GL compositing (ZELLAMO_RENDERING=gpu)', { ZELLAMO_RENDERING: 'gpu' }]]) {
-      const f = await sheetFrames(support, pageSupport, service, env);
-      rows.push({ what: `sheet open/close frame time p50, ${label}`, value: f.p50, unit: 'ms', note: `p95 ${f.p95.toFixed(1)} ms, longest ${f.max.toFixed(1)} ms, ${f.frames} frames, ${SHEET_ROUNDS} rounds` });
+      try {
+        const f = await sheetFrames(support, pageSupport, service, env);
+        rows.push({ what: `sheet open/close frame time p50, ${label}`, value: f.p50, unit: 'ms', note: `p95 ${f.p95.toFixed(1)} ms, longest ${f.max.toFixed(1)} ms, ${f.frames} frames, ${SHEET_ROUNDS} rounds` });
+      } catch (err) {
+        rows.push({ what: `sheet open/close frame time, ${label}`, value: 'failed', unit: '', note: String(err.message).slice(0, 160) });
+      }
     }
   } finally {
     await service.close();
