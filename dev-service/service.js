@@ -46,11 +46,11 @@ function sleep(ms) {
 }
 
 // The log is read by tests and printed in their failures: secrets stay out of it.
-const SECRET_KEY = /pass(word)?$|secret|^token$/i;
+const SECRET_KEY = /pass(word)?$|secret|api_key$|hmac$|^token$/i;
 function loggedBody(body) {
   if (Buffer.isBuffer(body)) return { bytes: body.length };
   if (!body || typeof body !== 'object') return body;
-  return JSON.parse(JSON.stringify(body, (key, value) => (key && SECRET_KEY.test(key) && typeof value === 'string' ? '***' : value)));
+  return JSON.parse(JSON.stringify(body, (key, value) => (key && SECRET_KEY.test(key) && typeof value === 'string' && value !== '' ? '***' : value)));
 }
 
 export async function startService({ port = 0, test = true, data, root = join(HERE, '..', 'dist'), quiet = test } = {}) {

@@ -234,6 +234,9 @@
     '.zld-upd h3{margin:0 0 4px;font:800 15px/1.4 ' + FONT + '}',
     '.zld-upd p{margin:0 0 12px;color:var(--zl-muted,#5f6678);white-space:pre-line;max-height:160px;overflow:auto}',
     '.zld-upd .zld-row{gap:8px}',
+
+    // The bridge's A4 sheet prints with its page margin alone (see printA4).
+    '@media print{body.n-printing-a4 #nPrintA4.zld-a4{padding:0!important}}',
   ].join('');
 
   function injectStyles() {
@@ -323,9 +326,15 @@
   }
 
   // A4 sheet ─ the kit's print styles show only #nPrintA4 while the body has n-printing-a4.
+  // The sheet is a document of its own inside a shadow root: its styles (a pop-up's `body {}`
+  // rule among them) reach nothing of the application, which looks the same on screen while
+  // the sheet waits for the printer. Its `html`/`:root` and `body` rules are pointed at the
+  // sheet's own stand-ins, and its page margin is the only one: the kit's 10 mm padding is for
+  // the sheets pages build themselves and is not added on top (see STYLES).
 
   var A4_PRINT_DELAY_MS = 120;
   var A4_CLEANUP_MS = 30000;
+  var A4_MARGIN = '10mm';
   var a4Cleanup = null;
 
   // What a sheet may not carry into the live page: nothing runs, nothing loads a page.
@@ -349,25 +358,84 @@
     return root;
   }
 
+  // The sheet's own root and body inside the shadow root.
+  var A4_HTML = 'zld-a4-html';
+  var A4_BODY = 'zld-a4-body';
+  // `html`, `:root` and `body` as selectors (not inside a name such as `.body-x` or `#html`).
+  var ROOT_SELECTOR = /(^|[\s>+~,(])(?::root|html)(?![\w-])/gi;
+  var BODY_SELECTOR = /(^|[\s>+~,(])body(?![\w-])/gi;
+
+  function pointAtSheet(selector) {
+    return selector.replace(ROOT_SELECTOR, '$1.' + A4_HTML).replace(BODY_SELECTOR, '$1.' + A4_BODY);
+  }
+
+  // Walks the sheet's rules: style rules are re-aimed, @page rules are lifted out (a shadow root
+  // has no pages) and answered as text.
+  function adoptRules(list, pageRules) {
+    for (var i = list.length - 1; i >= 0; i--) {
+      var rule = list[i];
+      if (typeof CSSPageRule !== 'undefined' && rule instanceof CSSPageRule) {
+        pageRules.push(rule.cssText);
+        if (rule.parentRule && rule.parentRule.deleteRule) rule.parentRule.deleteRule(i);
+        else if (rule.parentStyleSheet) rule.parentStyleSheet.deleteRule(i);
+      } else if (rule.selectorText !== undefined) {
+        var aimed = pointAtSheet(rule.selectorText);
+        if (aimed !== rule.selectorText) rule.selectorText = aimed;
+        if (rule.cssRules && rule.cssRules.length) adoptRules(rule.cssRules, pageRules);
+      } else if (rule.cssRules) {
+        adoptRules(rule.cssRules, pageRules);
+      }
+    }
+  }
+
+  function buildA4Sheet(html) {
+    var parsed = new DOMParser().parseFromString(String(html), 'text/html');
+    var sheet = el('div', { id: 'nPrintA4', className: 'n-print-a4 zld-a4' });
+    var shadow = sheet.attachShadow({ mode: 'open' });
+    var body = el('div', { className: A4_BODY });
+    var root = el('div', { className: A4_HTML }, [body]);
+    var styles = [];
+    Array.prototype.forEach.call(parsed.querySelectorAll('style'), function (style) {
+      styles.push(style.textContent);
+      style.remove();
+    });
+    if (parsed.body) {
+      var dir = parsed.documentElement.getAttribute('dir') || parsed.body.getAttribute('dir');
+      if (dir) root.setAttribute('dir', dir);
+      Array.prototype.forEach.call(parsed.body.childNodes, function (child) {
+        body.appendChild(document.importNode(child, true));
+      });
+    } else {
+      body.innerHTML = String(html);
+    }
+    scrubForPrint(body);
+    Array.prototype.forEach.call(body.querySelectorAll('img[src^="/api/"]'), fixImage);
+    // Style sheets of the shadow root's own, built before the sheet is in the document.
+    var pageRules = [];
+    shadow.adoptedStyleSheets = styles.map(function (text) {
+      var css = new CSSStyleSheet();
+      css.replaceSync(text);
+      adoptRules(css.cssRules, pageRules);
+      return css;
+    });
+    shadow.appendChild(root);
+    return { sheet: sheet, pageRules: pageRules };
+  }
+
   function printA4(html) {
     if (a4Cleanup) a4Cleanup();
     var old = document.getElementById('nPrintA4');
     if (old) old.remove();
 
-    var parsed = new DOMParser().parseFromString(String(html), 'text/html');
-    var sheet = el('div', { id: 'nPrintA4', className: 'n-print-a4' });
-    // Styles first; those inside the body come along with it, in place.
-    Array.prototype.forEach.call(parsed.querySelectorAll('style'), function (style) {
-      if (!parsed.body || !parsed.body.contains(style)) sheet.appendChild(document.importNode(style, true));
-    });
-    if (parsed.body) {
-      Array.prototype.forEach.call(parsed.body.childNodes, function (child) {
-        sheet.appendChild(document.importNode(child, true));
-      });
-    } else {
-      sheet.innerHTML = String(html);
-    }
-    scrubForPrint(sheet);
+    var built = buildA4Sheet(html);
+    var sheet = built.sheet;
+    // The printed page's margin: the sheet's own @page rules, else the kit's 10 mm. Page rules
+    // shape printed pages only; the screen never sees them.
+    var pages = el('style', { id: 'zld-a4-page', attrs: { media: 'print' } });
+    pages.textContent = '@page{margin:' + A4_MARGIN + '}' + built.pageRules.join('');
+    var oldPages = document.getElementById('zld-a4-page');
+    if (oldPages) oldPages.remove();
+    (document.head || document.documentElement).appendChild(pages);
     document.body.appendChild(sheet);
     document.body.classList.add('n-printing-a4');
 
@@ -379,6 +447,7 @@
       window.removeEventListener('afterprint', cleanup);
       if (a4Cleanup === cleanup) a4Cleanup = null;
       sheet.remove();
+      pages.remove();
       if (!document.getElementById('nPrintA4')) document.body.classList.remove('n-printing-a4');
     }
     a4Cleanup = cleanup;
@@ -993,6 +1062,21 @@
     });
   }
 
+  // ─── Outside addresses and saved files ─────────────────────────────────────
+
+  var SAVE_FAILED_TEXT = 'تعذر حفظ الملف';
+
+  function savedText(name) {
+    return 'الملف اتحفظ في التنزيلات باسم ' + name;
+  }
+
+  // Asks the host to open an outside address in the browser. The host opens it only shortly
+  // after the user's own press or key in the window; answers true once opened, rejects with
+  // the host's reason otherwise.
+  function openOutside(url) {
+    return invoke('open_outside', { url: url === undefined || url === null ? '' : String(url) }).then(function () { return true; });
+  }
+
   // ─── Host events ───────────────────────────────────────────────────────────
 
   function subscribeHostEvents() {
@@ -1008,6 +1092,15 @@
     });
     on('zl-desktop:open-printer', function () { openDesktopSettingsModal(); });
     on('zl-desktop:check-update', function () { checkForUpdates(true); });
+    // A file the page downloaded (a CSV export, an <a download>) is in Downloads: say where.
+    on('zl-desktop:file-saved', function (event) {
+      var saved = event && event.payload;
+      if (saved && typeof saved.name === 'string') showToast(savedText(saved.name), 'ok');
+    });
+    on('zl-desktop:file-failed', function (event) {
+      var failed = event && event.payload;
+      showToast(failed && typeof failed.error === 'string' && failed.error ? failed.error : SAVE_FAILED_TEXT, 'err');
+    });
   }
 
   // ─── Public object ─────────────────────────────────────────────────────────
@@ -1017,6 +1110,7 @@
     checkForUpdates: function (manual) { return checkForUpdates(!!manual); },
     silentPrintHtml: silentPrintHtml,
     openPdfBlob: openPdfBlob,
+    openOutside: openOutside,
     notify: notify,
     getConfig: function () { return Object.assign({}, printerCfg); },
     getInfo: function () { return Object.assign({}, deskInfo); },

@@ -118,4 +118,4 @@ export function couponCut(coupon, amount) {
   return piastres(min(cut, base));
 }
 
-export { exact as toFraction, sub as minus, max as atLeast, ZERO, cmp as compare, piastres as roundPiastres, add as plus };
+export { exact as toFraction, sub as minus, max as atLeast, ZERO, cmp as compare, piastres as roundPiastres, add as plus, mul as times, div as over, whole as wholeFraction, toPiastres as piastresOf };

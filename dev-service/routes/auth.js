@@ -1,5 +1,6 @@
 // Session: sign-in, sign-out and the account record every boot loads.
 import { httpError } from '../lib/http.js';
+import { wallClock } from '../seed/20-shell.js';
 import { accountByLogin, managerRecord, mintToken, ownerOf, passwordMatches, revokeTokens, statsFor } from '../lib/accounts.js';
 
 function ownedBy(list, owner) {
@@ -9,7 +10,7 @@ function ownedBy(list, owner) {
 export function register(app) {
   app.post(
     '/api/v1/auth/login',
-    ({ body, store }) => {
+    ({ body, store, now }) => {
       const username = typeof body.username === 'string' ? body.username.trim() : '';
       const password = typeof body.password === 'string' ? body.password : '';
       if (!username || !password) throw httpError(400, 'اكتب اسم المستخدم وكلمة المرور', 'MISSING_FIELDS');
@@ -18,6 +19,7 @@ export function register(app) {
         throw httpError(401, 'اسم المستخدم أو كلمة المرور غلط', 'BAD_CREDENTIALS');
       }
       if (account.disabled) throw httpError(403, 'الحساب ده موقوف، كلّم صاحب المكان', 'ACCOUNT_DISABLED');
+      account.last_login_at = wallClock(now());
       return { token: mintToken(store, account, { test: app.test }) };
     },
     { auth: false },

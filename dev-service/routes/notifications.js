@@ -33,7 +33,8 @@ export function addNotification(store, ownerId, fields, now) {
   const id = store.notifications.reduce((m, n) => Math.max(m, n.id), 0) + 1;
   const item = {
     id, owner_id: ownerId, kind: String(fields.kind || 'general'), title: String(fields.title ?? ''), body: String(fields.body ?? ''),
-    is_read: !!fields.is_read, action_url: String(fields.action_url ?? ''), created_at: wallClock(now()),
+    is_read: !!fields.is_read, action_url: String(fields.action_url ?? ''),
+    created_at: fields.created_at === undefined ? wallClock(now()) : String(fields.created_at),
   };
   if (fields.image_url) item.image_url = String(fields.image_url);
   store.notifications.push(item);

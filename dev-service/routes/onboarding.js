@@ -21,9 +21,21 @@ function originFrom(headers) {
   return /^[A-Za-z0-9.-]+(:\d{1,5})?$/.test(host) ? `http://${host}` : 'http://127.0.0.1:8787';
 }
 
-export function setupCommand(type, origin, key) {
+export function setupScript(ext, routerId) {
+  return ext === 'sh' ? `#!/bin/sh\necho "zellamo: router ${routerId} linked"\n` : `:log info "zellamo: router ${routerId} linked"\n`;
+}
+
+export const sha256 = (text) => createHash('sha256').update(text).digest('hex');
+
+// A shell command that runs the downloaded script only when it is exactly the script the
+// service made for this router.
+export function checkedShell(url, file, digest) {
+  return `wget -qO ${file} "${url}" && echo "${digest}  ${file}" | sha256sum -c - && sh ${file}`;
+}
+
+export function setupCommand(type, origin, key, routerId) {
   const url = `${origin}/api/v1/public/router-setup/${key}.${SCRIPT_EXT[type]}`;
-  if (type === 'openwrt') return `wget -qO- "${url}" | sh`;
+  if (type === 'openwrt') return checkedShell(url, '/tmp/zellamo-setup.sh', sha256(setupScript('sh', routerId)));
   return `/tool fetch url="${url}" dst-path=zellamo.rsc; :delay 2s; /import file-name=zellamo.rsc`;
 }
 
@@ -60,18 +72,22 @@ export function register(app) {
 
     store.routers ||= [];
     store.onboarding ||= [];
-    // Running the setup again re-registers the same router instead of adding one.
-    const earlier = store.onboarding.find((o) => o.owner_id === account.id);
-    let router = earlier ? store.routers.find((r) => r.id === earlier.router_id) : null;
+    // The wizard's retry re-registers the router it made before setup was finished, as long
+    // as that router never reported in; any other setup adds a router.
+    const earlier = [...store.onboarding].reverse().find((o) => o.owner_id === account.id && o.during_setup === true) || null;
+    const retried = earlier ? store.routers.find((r) => r.id === earlier.router_id) : null;
+    let router = retried && !retried.last_seen && retried.is_online !== true ? retried : null;
+    const during = router ? true : account.setup_completed !== true;
     if (nasIp && nasTaken(store, nasIp, router)) {
       throw httpError(409, 'الـ IP ده مستخدم لراوتر تاني، اكتب غيره أو سيبه فاضي', 'NAS_IP_TAKEN');
     }
     const nasname = nasIp || (router && !earlier?.nas_ip ? router.nasname : autoAddress(store, account, router));
     if (!router) {
+      const mine = store.routers.filter((r) => r.owner_id === account.id).length;
       router = {
         id: store.routers.reduce((max, r) => Math.max(max, Number(r.id) || 0), 0) + 1,
         owner_id: account.id,
-        shortname: 'الراوتر الرئيسي',
+        shortname: mine ? `راوتر ${mine + 1}` : 'الراوتر الرئيسي',
         is_online: false,
         last_seen: null,
       };
@@ -83,14 +99,15 @@ export function register(app) {
     const key = app.test
       ? createHash('sha256').update(`${account.id}:${router.id}:${store.onboardingSeq}`).digest('hex').slice(0, 24)
       : randomBytes(12).toString('hex');
-    const record = { owner_id: account.id, router_id: router.id, router_type: type, nas_ip: nasIp, key, at: new Date(now()).toISOString() };
-    if (earlier) Object.assign(earlier, record);
+    const record = { owner_id: account.id, router_id: router.id, router_type: type, nas_ip: nasIp, key, during_setup: during, at: new Date(now()).toISOString() };
+    if (earlier && earlier.router_id === router.id) Object.assign(earlier, record);
     else store.onboarding.push(record);
     account.setup_completed = true;
     log(`router ${router.id} ${type} ${nasname}`);
 
     return {
-      setup_command: setupCommand(type, originFrom(headers), key),
+      setup_command: setupCommand(type, originFrom(headers), key, router.id),
+      nas_ip: nasname,
       router: { id: router.id, shortname: router.shortname, nasname, router_type: type },
     };
   });
@@ -103,9 +120,7 @@ export function register(app) {
       const m = /^([0-9a-f]{24})\.(rsc|sh)$/.exec(params.file || '');
       const entry = m && (store.onboarding || []).find((o) => o.key === m[1] && SCRIPT_EXT[o.router_type] === m[2]);
       if (!entry) throw httpError(404, 'أمر التجهيز ده انتهى، جهّز الراوتر من جديد', 'NO_SETUP');
-      const text = m[2] === 'sh'
-        ? `#!/bin/sh\necho "zellamo: router ${entry.router_id} linked"\n`
-        : `:log info "zellamo: router ${entry.router_id} linked"\n`;
+      const text = setupScript(m[2], entry.router_id);
       return raw(200, { 'content-type': 'text/plain; charset=utf-8' }, Buffer.from(text));
     },
     { auth: false },

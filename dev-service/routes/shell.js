@@ -73,9 +73,12 @@ export function register(app) {
     const list = kind === 'service' ? (store.serviceRequests ||= []) : (store.menuOrders ||= []);
     const id = list.reduce((m, x) => Math.max(m, x.id), kind === 'service' ? 900 : 500) + 1;
     const base = { id, owner_id: owner.id, status: body.status || 'new', created_at: wallClock(now()), customer_name: body.customer_name || 'عميل تجريبي' };
-    const item = kind === 'service'
+    const defaults = kind === 'service'
       ? { ...base, category: body.category || 'waiter', title: body.title || 'نداء ويتر', room_code: body.room_code || '', table_label: body.table_label || '' }
-      : { ...base, order_type: body.order_type || 'takeaway', room_code: body.room_code || '', table_label: body.table_label || '', items: [{ name: 'قهوة', qty: 1, line_total: 20 }], total_amount: 20 };
+      : { ...base, nas_id: owner.id * 10 + 1, nas_name: (store.networks || []).find((n) => n.owner_id === owner.id)?.name || '', order_type: body.order_type || 'takeaway', room_code: body.room_code || '', table_label: body.table_label || '', items: [{ name: 'قهوة', qty: 1, line_total: 20 }], total_amount: 20 };
+    // Any other field of the body is taken as it is (a test may send a whole order).
+    const { username, kind: _kind, id: _id, owner_id: _owner, ...fields } = body;
+    const item = { ...defaults, ...fields, id, owner_id: owner.id };
     list.push(item);
     return { [kind === 'service' ? 'request' : 'order']: strip(item) };
   });

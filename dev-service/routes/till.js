@@ -1,10 +1,11 @@
 // The till: issuing cards from stock (or on demand), the damaged-card swap, the shift and its
-// close, and what the till needs of the gaming lounge (the running sessions, adding an item).
+// close. The gaming lounge's routes (routes/gaming.js) also serve the till's station sale.
 // Staff sell in their owner's venue; their figures and shift are their own.
 import { httpError } from '../lib/http.js';
 import { ownerOf } from '../lib/accounts.js';
 import { cardList, isInStock, makeCards, stockBySrvid } from '../lib/stock.js';
 import { wallClock } from '../seed/20-shell.js';
+import { shiftGaming } from './gaming.js';
 
 const ON_DEMAND_VENUES = ['hotel', 'food', 'restaurant', 'work', 'coworking', 'workspace'];
 const NO_STOCK = 'مفيش كروت في المخزون للباقة دي';
@@ -54,17 +55,23 @@ function shiftFigures(store, shift) {
   }
   const cardsTotal = round2(sales.reduce((sum, s) => sum + Number(s.price || 0), 0));
   const expenses = Number(shift.expenses_total || 0);
-  const electronic = Number(shift.electronic_total || 0);
+  // Gaming checkouts of this shift: cash (and the cash part of a credit checkout) goes into
+  // the drawer, other methods count as electronic, the credit part stays out of both.
+  const gaming = shiftGaming(store, shift.account_id, shift.started_at);
+  const electronic = round2(Number(shift.electronic_total || 0) + gaming.gaming_electronic);
   return {
     id: shift.id,
     staff_name: shift.staff_name,
     started_at: wallClock(shift.started_at),
     cards_count: sales.length,
     cards_total: cardsTotal,
-    total_amount: round2(cardsTotal + electronic),
+    total_amount: round2(cardsTotal + electronic + gaming.gaming_cash),
     electronic_total: electronic,
     expenses_total: expenses,
-    expected_cash: round2(cardsTotal - expenses),
+    expected_cash: round2(cardsTotal + gaming.gaming_cash - expenses),
+    gaming_count: gaming.gaming_count,
+    gaming_total: gaming.gaming_total,
+    gaming_tab: gaming.gaming_tab,
     breakdown: [...byPackage.values()],
   };
 }
@@ -164,12 +171,16 @@ export function register(app) {
     return { replacement: { sale_id: sale.id, id: sale.id, srvid: sale.srvid, srvname: sale.srvname, cardnum: spare.code, password: spare.pin, price: sale.price } };
   });
 
-  app.get('/api/v1/shifts/current', ({ account, store, now }) => {
+  // A read opens nothing: `current` is null while the account has no open shift (a sale or a
+  // close opens one). Staff see their own closed shifts, an owner the whole team's.
+  app.get('/api/v1/shifts/current', ({ account, store }) => {
     const owner = ownerOf(store, account);
-    const shift = openShift(store, account, owner, now());
-    const history = (store.shifts || []).filter((s) => s.account_id === account.id && s.closed_at)
+    const shifts = store.shifts || [];
+    const shift = shifts.find((s) => s.account_id === account.id && !s.closed_at);
+    const seen = account.is_staff ? (s) => s.account_id === account.id : (s) => s.owner_id === owner.id;
+    const history = shifts.filter((s) => seen(s) && s.closed_at)
       .sort((a, b) => b.closed_at - a.closed_at).map(closedView);
-    return { current: shiftFigures(store, shift), history };
+    return { current: shift && !store.noOpenShifts ? shiftFigures(store, shift) : null, history };
   });
 
   app.post('/api/v1/shifts/close', ({ account, store, body, now }) => {
@@ -187,37 +198,6 @@ export function register(app) {
     });
     openShift(store, account, owner, t + 1);
     return { shift: { ...figures, ...closedView(shift), breakdown: figures.breakdown, note, actual_cash: actual, cash_diff: shift.cash_diff } };
-  });
-
-  app.get('/api/v1/gaming/overview', ({ account, store, now }) => {
-    const owner = ownerOf(store, account);
-    const t = now();
-    const stations = (store.gamingStations || []).filter((s) => s.owner_id === owner.id).map((s) => {
-      const a = s.active_session;
-      const elapsed = a ? Math.max(0, Math.floor((t - a.started_at) / 1000)) : 0;
-      return {
-        id: s.id, name: s.name, station_type: s.station_type, rate_single: s.rate_single,
-        active_session: a ? {
-          id: a.id, status: 'active', customer_name: a.customer_name, elapsed_sec: elapsed, items: a.items, items_total: a.items_total,
-          live_total: round2(Math.ceil((elapsed / 3600) * s.rate_single) + a.items_total),
-        } : null,
-      };
-    });
-    return { stations };
-  });
-
-  app.post('/api/v1/gaming/sessions/:id/items', ({ account, store, params, body }) => {
-    const owner = ownerOf(store, account);
-    const station = (store.gamingStations || []).find((s) => s.owner_id === owner.id && s.active_session && String(s.active_session.id) === params.id);
-    if (!station) throw httpError(404, 'الجلسة دي مش شغالة', 'NO_SESSION');
-    const name = typeof body.item_name === 'string' ? body.item_name.trim().slice(0, 120) : '';
-    const price = number(body.unit_price);
-    const qty = number(body.qty);
-    if (!name || !Number.isFinite(price) || price < 0 || !Number.isInteger(qty) || qty < 1) throw httpError(400, 'بيانات الصنف ناقصة', 'BAD_ITEM');
-    const session = station.active_session;
-    session.items.push({ id: session.items.length + 1, item_name: name, unit_price: price, qty, total_price: round2(price * qty) });
-    session.items_total = round2(session.items_total + price * qty);
-    return { session_id: session.id, items_total: session.items_total };
   });
 
   // Test surface: the next issues answer `by` cards fewer than asked, as a success.

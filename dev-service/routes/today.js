@@ -3,6 +3,7 @@
 // figures, the earlier days from the sales history, and the change against
 // last month.
 import { ownerOf } from '../lib/accounts.js';
+import { moneyFigures } from './money.js';
 
 export const DEFAULT_TIME_ZONE = 'Africa/Cairo';
 
@@ -68,5 +69,8 @@ export function register(app) {
     if (account.is_staff || !answer.stats || (owner.stats && 'online_count' in owner.stats)) return;
     answer.stats.online_count = (store.onlineSessions || []).filter((s) => s.owner_id === owner.id).length;
   });
-  app.get('/api/v1/sales/summary', ({ account, store, now }) => salesSummary(store, ownerOf(store, account), now()));
+  app.get('/api/v1/sales/summary', ({ account, store, now }) => {
+    const owner = ownerOf(store, account);
+    return moneyFigures(store, owner, salesSummary(store, owner, now()));
+  });
 }

@@ -4,6 +4,7 @@
 // inject markup, and an owner who has not finished setup. With their
 // packages and routers, which GET /me answers.
 import { hostile } from '../lib/hostile.js';
+import { wallClock } from './20-shell.js';
 
 // One password for every seed account; a developer may choose another.
 export const SEED_PASSWORD = process.env.ZL_SEED_PASSWORD || 'zellamo123';
@@ -44,10 +45,6 @@ const PACKAGES = [
   { name: 'أسبوع', price: 60, stock: 45, down_mbps: 10, up_mbps: 3, duration_value: 1, duration_unit: 'week' },
 ];
 
-function iso(ms) {
-  return new Date(ms).toISOString();
-}
-
 export function seed(store, { now }) {
   const t = now();
   store.accounts = [
@@ -76,8 +73,12 @@ export function seed(store, { now }) {
         owner_id: Number(owner),
         shortname: isHostile ? hostile('router', i + 5) : `راوتر ${i === 0 ? 'الصالة' : 'الدور التاني'}`,
         nasname: `10.200.${owner}.${i + 1}`,
+        router_type: i === 0 ? 'mikrotik' : 'openwrt',
+        router_os: i === 0 ? 'RouterOS 7.14' : 'OpenWrt 23.05',
         is_online: online,
-        last_seen: iso(online ? t - 20_000 : t - 3 * 3600_000),
+        agent_online: online && i === 0,
+        last_seen: wallClock(online ? t - 20_000 : t - 3 * 3600_000),
+        wifi_ssids: isHostile ? [{ ssid: hostile('ssid', i) }] : [{ ssid: `${i === 0 ? 'Zellamo' : 'Zellamo-2'}` }, { ssid: `${i === 0 ? 'Zellamo' : 'Zellamo-2'}-5G` }],
       });
     });
   }

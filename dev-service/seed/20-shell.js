@@ -6,9 +6,20 @@ import { hostile } from '../lib/hostile.js';
 
 const pad = (n) => String(n).padStart(2, '0');
 // Local wall-clock text, as the service writes order times.
-export function wallClock(ms) {
-  const d = new Date(ms);
-  return `${d.getFullYear()}-${pad(d.getMonth() + 1)}-${pad(d.getDate())} ${pad(d.getHours())}:${pad(d.getMinutes())}:${pad(d.getSeconds())}`;
+const clockFormats = new Map();
+
+// "YYYY-MM-DD HH:MM:SS" on the wall clock of the owner's zone (the service's venues are in
+// Cairo unless an account says otherwise), never the zone of the machine running the stand-in.
+export function wallClock(ms, zone = 'Africa/Cairo') {
+  let f = clockFormats.get(zone);
+  if (!f) {
+    f = new Intl.DateTimeFormat('en-CA', {
+      timeZone: zone, hourCycle: 'h23', year: 'numeric', month: '2-digit', day: '2-digit', hour: '2-digit', minute: '2-digit', second: '2-digit',
+    });
+    clockFormats.set(zone, f);
+  }
+  const p = Object.fromEntries(f.formatToParts(new Date(ms)).map((x) => [x.type, x.value]));
+  return `${p.year}-${p.month}-${p.day} ${p.hour}:${p.minute}:${p.second}`;
 }
 
 // owner id → menu orders as [status, order_type, place, minutes ago, customer]
@@ -138,10 +149,13 @@ export function seed(store, { now }) {
       });
     });
   }
+  // The administrator's list starts with the default brand of every network (id 0), which
+  // is no network: pages that pick a network must pass over it.
+  store.networks.unshift({ id: 0, owner_id: 6, name: 'الافتراضي لكل الشبكات', nasname: '', menu_enabled: false, has_brand: true });
 
   store.venues = [];
   for (const [owner, v] of Object.entries(VENUES)) {
-    const network = store.networks.find((n) => n.owner_id === Number(owner));
+    const network = store.networks.find((n) => n.owner_id === Number(owner) && n.id > 0);
     if (!network) continue;
     store.venues.push({
       network_id: network.id, owner_id: Number(owner), venue_mode: v.venue_mode,

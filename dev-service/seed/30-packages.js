@@ -9,6 +9,7 @@
 import { hostile } from '../lib/hostile.js';
 import { makeCards } from '../lib/stock.js';
 import { SEED_PASSWORD } from './00-accounts.js';
+import { wallClock } from './20-shell.js';
 
 const HOUR = 3600_000;
 const DAY = 24 * HOUR;
@@ -100,7 +101,8 @@ export function seed(store, { now }) {
   const routerId = store.routers.reduce((m, r) => Math.max(m, r.id), 0) + 1;
   store.routers.push({
     id: routerId, owner_id: CATALOG_OWNER.id, shortname: 'راوتر الصالة', nasname: `10.200.${CATALOG_OWNER.id}.1`,
-    is_online: true, last_seen: new Date(t - 20_000).toISOString(),
+    router_type: 'mikrotik', router_os: 'RouterOS 7.14', is_online: true, agent_online: true,
+    last_seen: wallClock(t - 20_000), wifi_ssids: [{ ssid: 'Cyber-Uni' }],
   });
 
   for (const account of store.accounts) if (SPEEDS[account.id]) Object.assign(account, SPEEDS[account.id]);

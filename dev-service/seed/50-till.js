@@ -1,13 +1,11 @@
 // The till: who sold the seeded recent sales (the café's cashier sold some, the owner the rest),
-// an open shift for every owner and staff member with a few closed ones behind it, and the
-// gaming lounge's stations with running sessions the till can charge cards to.
+// and an open shift for every owner and staff member with a few closed ones behind it. The
+// gaming lounge's stations are seeded by 55-gaming.js.
 //
 // Shift record (store.shifts): `id`, `owner_id`, `account_id`, `staff_name` ("" for the owner),
 // `started_at` / `closed_at` (ms; closed_at null while open), `expenses_total`,
 // `electronic_total`, and once closed `expected_cash`, `total_amount`, `cards_count`,
 // `cards_total`, `actual_cash`, `cash_diff`, `note`, `breakdown`.
-// Station record (store.gamingStations): `id`, `owner_id`, `name`, `station_type`,
-// `rate_single`, `active_session` ({ `id`, `customer_name`, `started_at` ms, `items`, `items_total` } or null).
 import { wallClock } from './20-shell.js';
 
 const HOUR = 3600_000;
@@ -55,19 +53,6 @@ export function seed(store, { now }) {
     });
   }
 
-  const gaming = (store.accounts || []).find((a) => a.username === 'gaming');
-  store.gamingStations = [];
-  if (gaming) {
-    const kinds = ['ps5', 'ps5', 'ps4', 'pc', 'billiard', 'vip'];
-    kinds.forEach((kind, i) => {
-      store.gamingStations.push({
-        id: 40 + i, owner_id: gaming.id, name: `جهاز ${i + 1}`, station_type: kind, rate_single: 30 + i * 5,
-        active_session: i < 3
-          ? { id: 900 + i, customer_name: ['عمر', 'يوسف', ''][i], started_at: t - (i + 1) * 37 * 60_000, items: [], items_total: 0 }
-          : null,
-      });
-    });
-  }
   store.tillShortBy = 0;
   void wallClock;
 }

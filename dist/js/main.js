@@ -111,10 +111,28 @@ async function showLogin() {
   else showUnavailable('login');
 }
 
-async function fetchBundles(partner) {
-  const load = await find('loadBundleData', modules.cardsData);
-  if (!load) throw new Error('تحميل باقات الكروت مش موجود في النسخة دي لسه');
-  return load(partner);
+// One bundle load at a time for the session: the shell's start, the money page and the boot's
+// payment return share the one in flight. A catalogue that failed to load rejects, so the
+// shell neither announces new bundles nor remounts the money page (which would ask again).
+// `state.bundlesAsked` holds the token the bundles were last asked for, so an automatic load
+// asks once per sign-in.
+let bundlesFlight = null;
+
+function fetchBundles(partner) {
+  if (bundlesFlight && bundlesFlight.token === state.token) return bundlesFlight.promise;
+  const entry = { token: state.token, promise: null };
+  state.bundlesAsked = state.token;
+  entry.promise = (async () => {
+    const load = await find('loadBundleData', modules.cardsData);
+    if (!load) throw new Error('تحميل باقات الكروت مش موجود في النسخة دي لسه');
+    const result = await load(partner);
+    if (result && typeof result === 'object' && result.catalog) throw new Error(result.catalog);
+    return result;
+  })().finally(() => {
+    if (bundlesFlight === entry) bundlesFlight = null;
+  });
+  bundlesFlight = entry;
+  return entry.promise;
 }
 
 async function handleAction(destination) {
@@ -142,6 +160,7 @@ async function verifyTopup(id) {
   if (res.balance !== undefined && res.balance !== null && Number.isFinite(Number(res.balance))) {
     state.stats.balance = Number(res.balance);
     state.bundleBalance = Number(res.balance);
+    window._zlAppCtx?.syncStats?.();
   }
   try {
     await window._zlAppCtx?.loadBundles?.();

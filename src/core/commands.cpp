@@ -1,5 +1,6 @@
 #include "core/commands.hpp"
 
+#include "core/outside.hpp"
 #include "core/print_commands.hpp"
 #include "core/printer_store.hpp"
 #include "core/service_commands.hpp"
@@ -13,6 +14,7 @@ CommandTable build_command_table() {
     add_printer_config_commands(table);
     add_print_commands(table);
     add_service_commands(table);
+    add_outside_commands(table);
     return table;
 }
 

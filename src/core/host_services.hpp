@@ -13,6 +13,7 @@ class NetworkPrinter; // core/network_printer.hpp: raw TCP delivery (injectable 
 class Notifier;       // core/notifier.hpp: desktop notifications
 class Updater;        // core/updater.hpp: update check, verified install
 class ProcessControl; // core/process_control.hpp: restart and exit
+class OutsideOpener;  // core/outside.hpp: outside addresses to the browser, by the input rule
 
 struct HostServices {
     Folders folders;
@@ -23,6 +24,7 @@ struct HostServices {
     Notifier* notifier = nullptr;
     Updater* updater = nullptr;
     ProcessControl* process = nullptr;
+    OutsideOpener* outside = nullptr;
 };
 
 } // namespace zl

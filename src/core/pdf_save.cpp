@@ -66,28 +66,48 @@ Result<std::filesystem::path> save_pdf(const Folders& folders, std::string_view 
         return file;
     }
 
-    // Downloads: the name, then the name stamped with the seconds. Two saves
-    // within one second would meet again on the stamped name, so a counter
-    // follows rather than an overwrite.
-    const auto stem = std::filesystem::path(name).stem().string();
+    return save_new_file(folder, name, bytes, now, "تعذر حفظ ملف PDF: {}");
+}
+
+Result<std::filesystem::path> save_new_file(const std::filesystem::path& folder,
+                                            std::string_view name,
+                                            std::span<const std::uint8_t> bytes,
+                                            std::chrono::system_clock::time_point now,
+                                            std::string_view failure) {
+    // The name, then the name stamped with the seconds. Two saves within one
+    // second would meet again on the stamped name, so a counter follows rather
+    // than an overwrite.
+    const std::filesystem::path plain(name);
+    const auto stem = plain.stem().string();
+    const auto extension = plain.extension().string();
     const auto seconds =
         std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
     for (int attempt = 0; attempt < 1000; ++attempt) {
-        std::string candidate = attempt == 0 ? name : stem + "-" + std::to_string(seconds);
+        std::string candidate = attempt == 0 ? std::string(name) : stem + "-" + std::to_string(seconds);
         if (attempt > 1)
             candidate += "-" + std::to_string(attempt);
         if (attempt > 0)
-            candidate += ".pdf";
+            candidate += extension;
         auto file = folder / candidate;
         bool exists = false;
         auto written = write_file(file, bytes, WriteMode::create_new, &exists);
         if (written)
             return file;
         if (!exists)
-            return fail(fill("تعذر حفظ ملف PDF: {}", {written.error()}));
+            return fail(fill(failure, {written.error()}));
     }
-    return fail(
-        fill("تعذر حفظ ملف PDF: {}", {std::make_error_code(std::errc::file_exists).message()}));
+    return fail(fill(failure, {std::make_error_code(std::errc::file_exists).message()}));
+}
+
+std::string download_file_name(std::string_view suggested) {
+    std::string name(suggested);
+    std::ranges::replace_if(name, forbidden, '-');
+    // Control characters have no place in a name the user reads in a folder.
+    std::ranges::replace_if(name, [](char c) { return static_cast<unsigned char>(c) < 0x20; }, '-');
+    const auto kept = trim(name);
+    if (kept.empty() || std::ranges::all_of(kept, [](char c) { return c == '.'; }))
+        return "zellamo-file";
+    return std::string(kept);
 }
 
 } // namespace zl

@@ -23,6 +23,20 @@ std::string pdf_file_name(std::string_view filename);
 // "zellamo-pdfs" in the temporary folder.
 std::filesystem::path pdf_folder(const Folders& folders, bool to_downloads);
 
+// The name a file the page downloads is saved under (a CSV export, a picture):
+// the same characters become hyphens, the extension is kept as it is, and a
+// name of nothing but spaces (or dots) is "zellamo-file".
+std::string download_file_name(std::string_view suggested);
+
+// Writes the bytes under `name` in `folder`, never over an existing entry: a
+// taken name is followed by the name stamped with the seconds of `now`, then a
+// counter. Answers the path written; `failure` is the user's text before the
+// system's reason ("تعذر حفظ ملف PDF: {}").
+Result<std::filesystem::path>
+save_new_file(const std::filesystem::path& folder, std::string_view name,
+              std::span<const std::uint8_t> bytes, std::chrono::system_clock::time_point now,
+              std::string_view failure);
+
 // Writes the bytes and answers the full path of the file written. Errors are
 // the user's Arabic texts. `now` stamps a name that is taken in Downloads.
 Result<std::filesystem::path>

@@ -150,7 +150,7 @@ test('the stand-in document joins write() arguments and writeln() adds a line fe
     win.document.writeln('<p id="b">اتنين</p>');
     win.print();
   });
-  const sheet = await page.evaluate(() => document.getElementById('nPrintA4').innerHTML);
+  const sheet = await page.evaluate(() => document.getElementById('nPrintA4').shadowRoot.querySelector('.zld-a4-body').innerHTML);
   assert.equal(sheet, '<p id="a">واحد</p><p id="b">اتنين</p>\n');
   await page.context().close();
 });
@@ -228,7 +228,7 @@ test('print failures: the host\'s error in the bridge toast; a refused dialog fa
 
 test('the A4 sheet carries the styles and the body, runs nothing, and is cleaned up after printing', async () => {
   const page = await openBridge(session.browser, session.server.url);
-  const html = '<html><head><style>.t{color:red}</style><script>window.__ran = 1</script></head>'
+  const html = '<html><head><style>.t{color:red} body{color:rgb(1, 2, 3)}</style><script>window.__ran = 1</script></head>'
     + '<body><style>.u{color:blue}</style><h1 class="t">كشف</h1><img src="x" onerror="window.__ran = 2">'
     + '<a href="javascript:window.__ran=3">رابط</a><iframe srcdoc="<script>parent.__ran=4</script>"></iframe>'
     + '<script>window.__ran = 5</script><p onclick="window.__ran = 6">سطر</p></body></html>';
@@ -241,20 +241,26 @@ test('the A4 sheet carries the styles and the body, runs nothing, and is cleaned
   await waitForCalls(page, 'window_print');
   const sheet = await page.evaluate(() => {
     const el = document.getElementById('nPrintA4');
+    const body = el.shadowRoot.querySelector('.zld-a4-body');
     return {
       cls: el.className,
-      children: [...el.children].map((n) => n.tagName),
-      styles: [...el.querySelectorAll('style')].map((s) => s.textContent),
-      attrs: [...el.querySelectorAll('*')].flatMap((n) => [...n.attributes].map((a) => `${n.tagName}.${a.name}`)),
+      light: el.childNodes.length,
+      children: [...body.children].map((n) => n.tagName),
+      styles: el.shadowRoot.adoptedStyleSheets.map((s) => [...s.cssRules].map((r) => r.cssText).join(' ')),
+      attrs: [...body.querySelectorAll('*')].flatMap((n) => [...n.attributes].map((a) => `${n.tagName}.${a.name}`)),
+      // The sheet's body rule is the sheet's own; the application's body does not hear it.
+      colors: [getComputedStyle(body).color, getComputedStyle(document.body).color === 'rgb(1, 2, 3)'],
       printing: document.body.classList.contains('n-printing-a4'),
       ran: window.__ran ?? null,
     };
   });
   assert.deepEqual(sheet, {
-    cls: 'n-print-a4',
-    children: ['STYLE', 'STYLE', 'H1', 'IMG', 'A', 'P'],
-    styles: ['.t{color:red}', '.u{color:blue}'],
+    cls: 'n-print-a4 zld-a4',
+    light: 0,
+    children: ['H1', 'IMG', 'A', 'P'],
+    styles: ['.t { color: red; } .zld-a4-body { color: rgb(1, 2, 3); }', '.u { color: blue; }'],
     attrs: ['H1.class', 'IMG.src'],
+    colors: ['rgb(1, 2, 3)', false],
     printing: true,
     ran: null,
   });
@@ -281,7 +287,7 @@ test('the A4 sheet carries the styles and the body, runs nothing, and is cleaned
 test('the A4 sheet leaves 30 s after printing started when no afterprint comes; a new sheet replaces the old', async () => {
   const page = await openBridge(session.browser, session.server.url, {}, { clock: true });
   const sheetState = () => page.evaluate(() => ({
-    sheets: [...document.querySelectorAll('#nPrintA4')].map((n) => n.textContent),
+    sheets: [...document.querySelectorAll('#nPrintA4')].map((n) => n.shadowRoot.textContent),
     printing: document.body.classList.contains('n-printing-a4'),
   }));
   const printA4 = (text) => page.evaluate((text) => {

@@ -264,10 +264,12 @@ test('with the desktop bridge: the PDF goes to openPdfBlob for Downloads, a fail
   await session.withPage(async (page) => {
     await page.context().route('https://wa.me/**', (route) => route.fulfill({ status: 200, contentType: 'text/html', body: '' }));
     // A stand-in of the bridge that records what it is given; the first save fails as the
-    // host would, the next ones succeed. window.open is recorded the same way.
+    // host would, the next ones succeed. Outside addresses handed to it and window.open calls are
+    // recorded apart: on the desktop the first kind is the way out.
     await page.addInitScript(() => {
       window.__saves = [];
       window.__opens = [];
+      window.__outside = [];
       const open = window.open.bind(window);
       window.open = (...args) => {
         window.__opens.push(args.map((a) => (a === undefined ? null : String(a))));
@@ -279,6 +281,10 @@ test('with the desktop bridge: the PDF goes to openPdfBlob for Downloads, a fail
           if (window.__saves.length === 1) throw 'تعذر تجهيز مجلد الحفظ: Permission denied';
           return `/home/u/Downloads/${name}`;
         },
+        async openOutside(url) {
+          window.__outside.push(String(url));
+          return true;
+        },
       };
     });
     const top = await openPdfSheet(page, 'offline', LOCKED_SERIES);
@@ -287,13 +293,14 @@ test('with the desktop bridge: the PDF goes to openPdfBlob for Downloads, a fail
     await top.locator('[data-n-action="pdf-retry-export"]').click();
     await toastText(page, 'ملف الـPDF نزل');
     await top.locator('[data-n-action="pdf-share"]').click();
-    await page.waitForFunction(() => window.__opens.length === 1);
-    const seen = await page.evaluate(() => ({ saves: window.__saves, opens: window.__opens }));
+    await page.waitForFunction(() => window.__outside.length === 1);
+    const seen = await page.evaluate(() => ({ saves: window.__saves, opens: window.__opens, outside: window.__outside }));
     assert.equal((await session.svc.requestLog(EXPORTS)).length, 1, 'one reservation for the failed save, the retry and the share');
     assert.deepEqual(seen.saves.map((s) => s.name), ['zellamo-cards-L0040.pdf', 'zellamo-cards-L0040.pdf', 'zellamo-cards-L0040.pdf']);
     assert.ok(seen.saves.every((s) => s.opts.saveToDownloads === true && s.size > 1000));
-    const share = new URL(seen.opens[0][0]);
-    assert.deepEqual([share.origin, share.pathname, seen.opens[0][2]], ['https://wa.me', '/', 'noopener']);
+    const share = new URL(seen.outside[0]);
+    assert.deepEqual([share.origin, share.pathname], ['https://wa.me', '/']);
+    assert.deepEqual(seen.opens, [], 'the share goes through the host, not a window of the page');
     assert.equal(share.searchParams.get('text'), 'مجموعة كروت Zellamo رقم L0040 (40 كارت) — تم تجهيز ملف PDF: zellamo-cards-L0040.pdf');
     await page.keyboard.press('Escape');
     await page.waitForFunction(() => !document.querySelector('.n-ov .n-layer:not(.n-closing) .n-sheet'));
@@ -302,16 +309,18 @@ test('with the desktop bridge: the PDF goes to openPdfBlob for Downloads, a fail
     await page.evaluate(async () => {
       const mod = await import('./js/pages/cards/pdf.js?v=112');
       window.__opens.length = 0;
+      window.__outside.length = 0;
       mod.openBatchContactSheet({ series: 'B0029', srvid: 129, srvname: 'يوم كامل', qty: 15, total_price: 12 }, window._zlAppCtx);
     });
     const form = await sheet(page, 'ابعت الدفعة على واتساب');
     await form.locator('input[name="whatsapp_phone"]').fill('01012345678');
     await form.locator('button[data-n-action="save"]').click();
     await toastText(page, 'رقم الكافيه اتحفظ');
-    await page.waitForFunction(() => window.__opens.length > 0);
-    const opens = await page.evaluate(() => window.__opens);
-    assert.equal(opens.length, 1, 'no empty window first');
-    assert.match(opens[0][0], /^https:\/\/wa\.me\/01012345678\?text=/);
+    await page.waitForFunction(() => window.__outside.length > 0);
+    const sent = await page.evaluate(() => ({ opens: window.__opens, outside: window.__outside }));
+    assert.deepEqual(sent.opens, [], 'no empty window first');
+    assert.equal(sent.outside.length, 1);
+    assert.match(sent.outside[0], /^https:\/\/wa\.me\/01012345678\?text=/);
   });
 });
 

@@ -92,6 +92,18 @@ test('centre: a failed load offers retry; mark all read; a switch goes back when
   });
 });
 
+test('a notification whose time cannot be read shows that text as it came', async () => {
+  await withPage(async (page) => {
+    await session.svc.signIn(page, 'cafe');
+    await waitForRequests({ path: '/api/v1/notifications/wait', account: 'cafe' }, 1, { timeout: 8000 });
+    await post('/__test/notifications/inject', { username: 'cafe', kind: 'general', title: 'وقت غريب', body: 'تجربة', action_url: 'orders', created_at: 'امبارح بالليل' });
+    await page.locator('.n-topbar [data-n-shell="notifs"]').click();
+    const row = page.locator('.n-sheet [data-n-notif]', { hasText: 'وقت غريب' });
+    await row.waitFor();
+    assert.match(await row.textContent(), /تجربة · امبارح بالليل/);
+  });
+});
+
 test('after signing out and in as another account nothing of the first pops up or rings', async () => {
   await withPage(async (page) => {
     await session.svc.signIn(page, 'restaurant');

@@ -140,6 +140,73 @@ test('saveCsv downloads the exact bytes under the file name, then lets the addre
   assert.deepEqual(page.errors, []);
 });
 
+test('openOutside: a press opens the address cut from its opener and answers true; blocked or refused answers false and says why', async () => {
+  const page = await openHarness(browser, harness);
+  await page.context().route('https://wa.me/**', (route) => route.fulfill({ status: 200, contentType: 'text/html', body: '<title>wa</title>' }));
+  // A real press on a button of the page, as a till's "ابعت واتساب" is.
+  await page.evaluate(() => {
+    const b = document.createElement('button');
+    b.id = 'zlOut';
+    b.textContent = 'ابعت';
+    b.onclick = () => { window.__out = window.vt.tools.openOutside('https://wa.me/201012345678?text=%D9%83'); };
+    document.body.append(b);
+  });
+  const [popup] = await Promise.all([page.waitForEvent('popup'), page.click('#zlOut')]);
+  assert.equal(await page.evaluate(() => window.__out), true, 'an opened window is reported as opened');
+  await popup.waitForURL(/^https:\/\/wa\.me\//);
+  assert.equal(await popup.evaluate(() => window.opener), null, 'the opened page cannot reach back');
+  await popup.close();
+
+  const cases = [
+    // [what the page asks, how window.open behaves, answer, toast, window.open called]
+    ['https://wa.me/2010', 'null', false, 'اللينك ما اتفتحش. اسمح للبرنامج يفتح نوافذ جديدة وجرّب تاني.', true],
+    ['https://wa.me/2010', 'throw', false, 'اللينك ما اتفتحش. اسمح للبرنامج يفتح نوافذ جديدة وجرّب تاني.', true],
+    ['javascript:alert(1)', 'null', false, 'ده مش لينك ينفع يتفتح.', false],
+    ['data:text/html,<p>x', 'null', false, 'ده مش لينك ينفع يتفتح.', false],
+    ['tel:+201012345678', 'window', true, null, true],
+    ['mailto:owner@cafe.example', 'window', true, null, true],
+  ];
+  for (const [url, kind, answer, text, called] of cases) {
+    const seen = await page.evaluate(async ([u, k]) => {
+      document.getElementById('toast')?.setAttribute('hidden', '');
+      const calls = [];
+      window.open = (...args) => {
+        calls.push(args);
+        if (k === 'throw') throw new Error('blocked');
+        return k === 'window' ? { opener: window } : null;
+      };
+      const result = await window.vt.tools.openOutside(u);
+      return { result, calls };
+    }, [url, kind]);
+    assert.equal(seen.result, answer, url);
+    assert.equal(seen.calls.length, called ? 1 : 0, url);
+    if (called) assert.deepEqual(seen.calls[0], [url, '_blank'], 'no "noopener": it would hide whether the window opened');
+    assert.deepEqual(await toastOf(page), text === null ? null : { text, kind: 'warning' }, url);
+  }
+
+  // On the desktop the host decides; its reason for a refusal is what the user reads.
+  const desktop = await page.evaluate(async () => {
+    const asked = [];
+    window.open = () => { throw new Error('not on the desktop'); };
+    window.__ZELLAMO_DESKTOP__ = {
+      openOutside: (url) => {
+        asked.push(url);
+        return asked.length === 1 ? Promise.resolve(true) : Promise.reject('اللينك ما اتفتحش لأن البرنامج ما لقاش ضغطة منك قبلها. دوس على الزرار تاني');
+      },
+    };
+    try {
+      const first = await window.vt.tools.openOutside('https://pay.example/p/1');
+      const second = await window.vt.tools.openOutside('https://pay.example/p/2');
+      return { first, second, asked };
+    } finally {
+      delete window.__ZELLAMO_DESKTOP__;
+    }
+  });
+  assert.deepEqual(desktop, { first: true, second: false, asked: ['https://pay.example/p/1', 'https://pay.example/p/2'] });
+  assert.deepEqual(await toastOf(page), { text: 'اللينك ما اتفتحش لأن البرنامج ما لقاش ضغطة منك قبلها. دوس على الزرار تاني', kind: 'warning' });
+  assert.deepEqual(page.errors, []);
+});
+
 test('copy and share: toasts, the clipboard, and the share sheet\'s fallbacks', async () => {
   const page = await openHarness(browser, harness);
   await page.context().grantPermissions(['clipboard-read', 'clipboard-write'], { origin: new URL(harness.url).origin });

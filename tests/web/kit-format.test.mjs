@@ -1,7 +1,7 @@
 // Formatters of the UI kit: Latin digits, Egyptian pounds, Arabic dates and relative time.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { formatNumber, formatMoney, formatDate, relativeTime, latinDigits, numberValue, escapeHTML, toDate } from '../../dist/js/ui2/helpers.js?v=112';
+import { formatNumber, formatMoney, formatDate, relativeTime, latinDigits, numberValue, escapeHTML, toDate, roundHalfUp, relativeTimeOrText } from '../../dist/js/ui2/helpers.js?v=112';
 
 test('numberValue reads Latin and Arabic-Indic input and refuses the rest', () => {
   const cases = [
@@ -64,6 +64,41 @@ test('formatNumber groups as en-US with at most two decimals; money adds " ج"',
   assert.match(formatNumber(987654.321), /^[0-9,.]+$/, 'Latin digits only');
 });
 
+test('money rounds the decimal value half away from zero, in the helper and on screen', () => {
+  // [value, roundHalfUp(value, 2), formatMoney(value)]
+  const cases = [
+    [1.005, 1.01, '1.01 ج'],
+    [0.285, 0.29, '0.29 ج'],
+    [2.675, 2.68, '2.68 ج'],
+    [1.015, 1.02, '1.02 ج'],
+    [99.995, 100, '100 ج'],
+    [-1.005, -1.01, '-1.01 ج'],
+    [-0.285, -0.29, '-0.29 ج'],
+    [1e-7, 0, '0 ج'],
+    [-1e-7, 0, '0 ج'],
+    [0.1 + 0.2, 0.3, '0.3 ج'],
+    // Arithmetic artefacts round as the decimal result: −1.00499999… is −1.005.
+    [98.995 - 100, -1.01, '-1.01 ج'],
+    [(1785.82 + 3.125) / 3, 596.32, '596.32 ج'],
+    ['١٫٠٠٥', 1.01, '1.01 ج'],
+    [123456789012.345, 123456789012.35, '123,456,789,012.35 ج'],
+    [1e21, 1e21, '1,000,000,000,000,000,000,000 ج'],
+  ];
+  for (const [input, rounded, money] of cases) {
+    assert.equal(roundHalfUp(input, 2), rounded, `roundHalfUp(${input})`);
+    assert.ok(!Object.is(roundHalfUp(input, 2), -0), `no negative zero for ${input}`);
+    assert.equal(formatMoney(input), money, `formatMoney(${input})`);
+  }
+  for (const bad of ['abc', '', null, undefined, NaN, Infinity, {}, true]) {
+    assert.ok(Number.isNaN(roundHalfUp(bad, 2)), `roundHalfUp(${String(bad)}) is NaN`);
+    assert.equal(formatMoney(bad), '—');
+  }
+  // Whole pounds and other places.
+  assert.deepEqual([2.5, -2.5, 0.5, 1.4999].map((v) => roundHalfUp(v, 0)), [3, -3, 1, 1]);
+  assert.equal(roundHalfUp(1.0005, 3), 1.001);
+  assert.equal(roundHalfUp(1.005), 1.01, 'two places by default');
+});
+
 test('formatDate uses Arabic month names with Latin digits and reads service dates as local time', () => {
   const day = formatDate('2024-03-07');
   assert.equal(day, new Intl.DateTimeFormat('ar-EG-u-nu-latn', { day: 'numeric', month: 'long', year: 'numeric' }).format(new Date(2024, 2, 7)));
@@ -82,6 +117,19 @@ test('formatDate uses Arabic month names with Latin digits and reads service dat
   assert.equal(formatDate(new Date(2024, 0, 5), { month: 'long' }), 'يناير');
 
   for (const bad of [null, undefined, '', 'غير معروف', '2024-13-45x', NaN]) assert.equal(formatDate(bad), '—', String(bad));
+});
+
+test('relativeTimeOrText: time ago for a readable time, the text itself otherwise', () => {
+  const now = new Date(2024, 2, 7, 12, 0, 0);
+  const cases = [
+    ['2024-03-07 11:58:00', 'من دقيقتين'],
+    ['امبارح بالليل', 'امبارح بالليل'],
+    ['2024-13-45 99:99', '2024-13-45 99:99'],
+    ['', ''],
+    [null, ''],
+    [undefined, ''],
+  ];
+  for (const [value, want] of cases) assert.equal(relativeTimeOrText(value, now), want, String(value));
 });
 
 test('relativeTime speaks Egyptian Arabic with singular, dual and plural forms', () => {

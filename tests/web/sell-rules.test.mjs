@@ -24,7 +24,7 @@ test('paid suggestions and change due', () => {
     if (labels) assert.deepEqual(got.map((o) => o.label), labels);
   }
   assert.equal(tillTotal(7.5, 3), 23);
-  for (const [total, paid, change] of [[23, 50, 27], [23, 23, 0], [23, 0, 0], [22.5, 100, 77.5], [23, 10, 0]]) {
+  for (const [total, paid, change] of [[23, 50, 27], [23, 23, 0], [23, 0, 0], [22.5, 100, 77.5], [23, 10, 0], [8.995, 10, 1.01], [0.715, 1, 0.29]]) {
     assert.equal(changeFor(total, paid), change, `${total}/${paid}`);
   }
 });
@@ -89,6 +89,8 @@ test('drawer count against the expected cash', () => {
   }
   assert.equal(cashCheck('85', 100).text, '⚠️ يوجد عجز في الدرج بقيمة 15 ج');
   assert.equal(cashCheck('120', 100).text, '🟢 يوجد زيادة في الدرج بقيمة +20 ج');
+  // The difference is rounded as the decimal amounts read, not as their binary difference.
+  assert.equal(cashCheck('98.995', 100).text, '⚠️ يوجد عجز في الدرج بقيمة 1.01 ج');
 });
 
 test('on-demand and quick-bundles modes', () => {

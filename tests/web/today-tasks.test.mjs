@@ -18,7 +18,9 @@ async function dashboardInputs(username) {
   const me = await get('/me');
   const orders = await get('/menu-orders');
   const { networks } = await get('/hotspot-studio/networks');
-  const hotel = networks.length ? summarizeHotel(await get(`/hotel/${networks[0].id}`), networks[0].id, me.manager) : undefined;
+  // The administrator's list starts with the default brand (id 0), which is no network.
+  const first = networks.find((n) => Number(n.id) > 0);
+  const hotel = first ? summarizeHotel(await get(`/hotel/${first.id}`), first.id, me.manager) : undefined;
   return { me: me.manager, routers: me.routers, packages: me.packages, stats: me.stats, newCount: orders.new_count, hotel, venue: getVenueKind(me.manager, hotel) };
 }
 

@@ -4,7 +4,7 @@
 import { state } from '../state.js?v=112';
 import { empty, errorState, loading } from '../ui2/components.js?v=112';
 import { toast } from '../ui2/sheets.js?v=112';
-import { managePage } from './manage.js?v=112';
+import { managePage, findExport } from './manage.js?v=112';
 import { mountPrices } from './cards/prices.js?v=112';
 
 const NOT_IN_BUILD = 'الجزء ده مش موجود في النسخة دي لسه';
@@ -25,14 +25,9 @@ async function loadModule(url) {
   }
 }
 
-async function findExport(url, name) {
-  const { module } = await loadModule(url);
-  return module && typeof module[name] === 'function' ? module[name] : null;
-}
-
 // The batch picker of the PDF sheets, which the quick design view prints through.
 export async function openBatchListSheet(ctx, { trigger } = {}) {
-  const open = await findExport('./cards/pdf.js?v=112', 'openBatchListSheet');
+  const open = await findExport('openBatchListSheet', () => import('./cards/pdf.js?v=112'));
   if (open) return open(ctx, { trigger });
   toast(NOT_IN_BUILD, 'warning');
   return null;
@@ -40,7 +35,7 @@ export async function openBatchListSheet(ctx, { trigger } = {}) {
 
 // The bundle sheet, which the till and notification actions open with a bundle.
 export async function openBundleSheet(bundle, ctx, options = {}) {
-  const open = await findExport('./cards/batch.js?v=112', 'openBundleSheet');
+  const open = await findExport('openBundleSheet', () => import('./cards/batch.js?v=112'));
   if (open) return open(bundle, ctx, options);
   toast(NOT_IN_BUILD, 'warning');
   return null;
@@ -48,7 +43,7 @@ export async function openBundleSheet(bundle, ctx, options = {}) {
 
 // Preparing cards from a package: a bundle batch or a generation, chosen by the batch module.
 async function allocate(ctx, pkg, trigger) {
-  const open = await findExport('./cards/batch.js?v=112', 'openBatchFromPackage');
+  const open = await findExport('openBatchFromPackage', () => import('./cards/batch.js?v=112'));
   if (open) return open(pkg, ctx, { trigger });
   toast(NOT_IN_BUILD, 'warning');
   return null;

@@ -2,6 +2,9 @@
 // delegated actions, action buttons, form sheets and search fields, and the rule that tells
 // an uncertain write from a refused one.
 import { createScope, delegate, markupText } from '../ui2/helpers.js?v=112';
+
+// Every page reaches optional modules through the kit's findExport (see docs/ui-kit.md).
+export { findExport } from '../ui2/helpers.js?v=112';
 import { button, raw, bindComponents } from '../ui2/components.js?v=112';
 import { bindForm, inputCell } from '../ui2/forms.js?v=112';
 import { openSheet } from '../ui2/sheets.js?v=112';

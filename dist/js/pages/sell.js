@@ -4,7 +4,7 @@ import { api } from '../api.js?v=112';
 import { state } from '../state.js?v=112';
 import { print58mm } from '../ui.js?v=112';
 import { cardQrSvg } from '../qr.js?v=112';
-import { escapeHTML as esc, formatMoney, formatNumber, numberValue, patch, delegate } from '../ui2/helpers.js?v=112';
+import { escapeHTML as esc, formatMoney, formatNumber, numberValue, patch, delegate, roundHalfUp } from '../ui2/helpers.js?v=112';
 import { icon } from '../ui2/icons.js?v=112';
 import {
   raw, button, banner, empty, errorState, loading, tag, row, stats, section, ticket, tickets, miniTicket, voucher, registerTill,
@@ -18,6 +18,7 @@ import {
   openNoStockSheet, openVoucherDetailSheet, openShiftCloseSheetUI2, voidSwap, saleIdOf,
 } from './sell_sheets.js?v=112';
 import { stationMeta, formatClock } from './place/gaming-data.js?v=112';
+import { openOutside } from './venue_tools.js?v=112';
 
 export const AUTO_PRINT_KEY = 'zl_auto_print';
 const INCOMPLETE = 'تعذّر تأكيد الإصدار بالكامل. راجع آخر الكروت قبل البيع تاني.';
@@ -90,7 +91,7 @@ export function mount(host, ctx = {}, options = {}) {
   function warnings() {
     if (isStaff) return '';
     const routers = Array.isArray(state.routers) ? state.routers : [];
-    const link = button('حالة الراوتر', { variant: 'ghost', size: 'sm', attrs: { 'data-n-action': 'router-status' } });
+    const link = button('حالة الراوتر', { variant: 'ghost', size: 'sm', attrs: { 'data-n-shell': 'router' } });
     if (!routers.length) return banner(raw(`${esc('الراوتر لسه ما اتربطش، فالكروت مش هتشتغل.')} ${link}`), { tone: 'warn', icon: 'warn' });
     if (!routers.some((r) => r?.is_online === true)) {
       return banner(raw(`${esc('النت واقف دلوقتي. تقدر تبيع، بس العميل مش هيدخل غير لما النت يرجع.')} ${link}`), { tone: 'bad', icon: 'warn' });
@@ -107,14 +108,14 @@ export function mount(host, ctx = {}, options = {}) {
     const st = state.stats || {};
     if (isStaff) {
       return stats([
-        { label: 'مبيعاتي اليوم', value: formatMoney(Math.round(num(st.sales_today))) },
+        { label: 'مبيعاتي اليوم', value: formatMoney(roundHalfUp(num(st.sales_today), 0)) },
         { label: 'كروتي اليوم', value: formatNumber(st.cards_today) },
       ]);
     }
     const routers = Array.isArray(state.routers) ? state.routers : [];
     const online = routers.length && !routers.some((r) => r?.is_online === true) ? 0 : num(st.online_count);
     return stats([
-      { label: 'مبيعات النهارده', value: formatMoney(Math.round(num(st.sales_today))) },
+      { label: 'مبيعات النهارده', value: formatMoney(roundHalfUp(num(st.sales_today), 0)) },
       { label: 'كارت اتباع', value: formatNumber(st.cards_today) },
       { label: 'متصل دلوقتي', value: formatNumber(online) },
     ]);
@@ -147,7 +148,7 @@ export function mount(host, ctx = {}, options = {}) {
         const value = num(b?.duration_val) || 1;
         const d = formatPackageDuration({ duration_value: value, duration_unit: b?.duration_unit });
         return raw(ticket({
-          value: formatNumber(value), unit: d.unit, detail: `${text(b?.quota_mb)} MB`, price: `${formatNumber(Math.round(num(b?.base_price)))} ج`,
+          value: formatNumber(value), unit: d.unit, detail: `${text(b?.quota_mb)} MB`, price: `${formatNumber(roundHalfUp(num(b?.base_price), 0))} ج`,
           stock: `${text(b?.base_qty)} كارت`, level: 100, attrs: { 'data-n-action': 'open-bundle', 'data-bundle-idx': String(i) },
         }));
       }));
@@ -173,7 +174,7 @@ export function mount(host, ctx = {}, options = {}) {
       const d = formatPackageDuration(p);
       const line = stockLine(stockOf(p), od);
       return raw(ticket({
-        value: d.value, unit: d.unit, detail: `${formatNumber(p.down_mbps)} ميجا`, price: `${formatNumber(Math.round(num(p.price)))} ج`,
+        value: d.value, unit: d.unit, detail: `${formatNumber(p.down_mbps)} ميجا`, price: `${formatNumber(roundHalfUp(num(p.price), 0))} ج`,
         stock: line.text, level: line.level, low: line.low, selected: String(p.srvid) === String(s.srvid), shortcut: i < 6 ? String(i + 1) : undefined,
         attrs: { 'data-n-action': 'pick', 'data-srvid': String(p.srvid) },
       }));
@@ -181,7 +182,9 @@ export function mount(host, ctx = {}, options = {}) {
     if (!od) {
       for (const p of all.filter((x) => stockOf(x) <= 0)) {
         const d = formatPackageDuration(p);
-        items.push(raw(`<span data-n-action="sold-out" data-srvid="${esc(p.srvid)}" class="n-sell-out">${ticket({ value: d.value, unit: d.unit, detail: 'خلصت من المخزون', stock: 'جهّز كروت', soldOut: true })}</span>`));
+        items.push(raw(ticket({
+          value: d.value, unit: d.unit, detail: 'خلصت من المخزون', stock: 'جهّز كروت', soldOut: true, attrs: { 'data-n-action': 'sold-out', 'data-srvid': String(p.srvid) },
+        })));
       }
     }
     return tickets(items);
@@ -244,7 +247,7 @@ export function mount(host, ctx = {}, options = {}) {
     return registerTill({
       title: text(pkg.name),
       subtitle: `${formatNumber(pkg.down_mbps)} ميجا · ${od && stock === 0 ? 'توليد فوري' : `المتاح ${formatNumber(stock)} كارت`}`,
-      visual: raw(miniTicket(d.value, d.unit, `${formatNumber(Math.round(num(pkg.price)))} ج`)),
+      visual: raw(miniTicket(d.value, d.unit, `${formatNumber(roundHalfUp(num(pkg.price), 0))} ج`)),
       body: raw(body),
       total: formatNumber(total),
     });
@@ -417,7 +420,7 @@ export function mount(host, ctx = {}, options = {}) {
       return;
     }
     const n = clampQuantity(s.quantity, MAX_QUANTITY);
-    const total = Math.round(num(pkg.price) * n * 100) / 100;
+    const total = roundHalfUp(num(pkg.price) * n, 2);
     let mode = 'cash';
     let stations = null;
     let picked = null;
@@ -537,7 +540,7 @@ export function mount(host, ctx = {}, options = {}) {
       case 'reprint':
         printCards(s.issued);
         return toast('تم إرسال الكارت للطباعة ✓', 'success');
-      case 'whatsapp': return window.open(whatsappCardUrl(s.issued, venue()), '_blank', 'noopener');
+      case 'whatsapp': return openOutside(whatsappCardUrl(s.issued, venue()));
       case 'sell-again':
         s.issued = [];
         s.quantity = 1;
@@ -558,7 +561,6 @@ export function mount(host, ctx = {}, options = {}) {
       }
       case 'history': return openRecentCardsSheet({ trigger: node, onVoidSwap: () => refresh({ withMe: true }) });
       case 'shift-close': return openShiftCloseSheetUI2({ trigger: node, onShiftClosed: () => refresh({ withMe: true }) });
-      case 'router-status': return ctx.openPanel ? ctx.openPanel('router', node) : navigate('router');
       case 'open-orders': return navigate('orders');
       case 'go': return navigate(node.getAttribute('data-to'));
       case 'bundles-retry': return refresh();

@@ -5,14 +5,15 @@ import { api } from '../api.js?v=112';
 import { state } from '../state.js?v=112';
 import { print58mm, printShift58mm } from '../ui.js?v=112';
 import { cardQrSvg } from '../qr.js?v=112';
-import { escapeHTML as esc, formatMoney, formatNumber, latinDigits, numberValue, delegate } from '../ui2/helpers.js?v=112';
+import { escapeHTML as esc, formatMoney, formatNumber, latinDigits, numberValue, delegate, roundHalfUp } from '../ui2/helpers.js?v=112';
 import { icon } from '../ui2/icons.js?v=112';
 import {
   raw, button, banner, chips, empty, errorState, loading, tag, row, stack, stats, section, summary, voucher, miniTicket,
 } from '../ui2/components.js?v=112';
 import { moneyCell, inputCell, formSection } from '../ui2/forms.js?v=112';
-import { openSheet, toast, confirmDialog } from '../ui2/sheets.js?v=112';
+import { openSheet, toast, confirmDialog, closeThenNavigate } from '../ui2/sheets.js?v=112';
 import { formSheet, isUncertain } from './manage.js?v=112';
+import { openOutside } from './venue_tools.js?v=112';
 
 export const MAX_QUANTITY = 20;
 export const HISTORY_PAGE = 30;
@@ -62,7 +63,7 @@ export function paidSuggestions(total) {
 export function changeFor(total, paid) {
   const t = finite(total);
   const p = finite(paid);
-  return p > t ? Math.round((p - t) * 100) / 100 : 0;
+  return p > t ? roundHalfUp(p - t, 2) : 0;
 }
 
 // Stock mode sells no more than is in stock (at least 1, so the till still draws); on demand, 20.
@@ -77,7 +78,7 @@ export function clampQuantity(quantity, limit = MAX_QUANTITY) {
 }
 
 export function tillTotal(price, quantity) {
-  return Math.round(finite(price) * clampQuantity(quantity));
+  return roundHalfUp(finite(price) * clampQuantity(quantity), 0);
 }
 
 export function newOrdersText(n) {
@@ -239,7 +240,7 @@ export function openVoucherDetailSheet(card, { onVoidSwap, trigger } = {}) {
     sheet.close({ reason: 'printed' });
   }));
   sheet.scope.add(delegate(sheet.element, 'click', '[data-sell-wa]', () => {
-    window.open(whatsappCardUrl(current), '_blank', 'noopener');
+    openOutside(whatsappCardUrl(current));
     sheet.close({ reason: 'whatsapp' });
   }));
   sheet.scope.add(delegate(sheet.element, 'click', '[data-sell-swap]', async (event, node) => {
@@ -274,11 +275,7 @@ export function openNoStockSheet(pkg, { isStaff, message, navigate, trigger } = 
     trigger,
   });
   sheet.element.dataset.sellSheet = 'no-stock';
-  sheet.scope.add(delegate(sheet.element, 'click', '[data-sell-buy]', async () => {
-    sheet.close({ reason: 'navigate' });
-    await sheet.closed;
-    navigate('cards/bundles');
-  }));
+  sheet.scope.add(delegate(sheet.element, 'click', '[data-sell-buy]', () => closeThenNavigate(sheet, () => navigate('cards/bundles'))));
   return sheet;
 }
 
@@ -366,7 +363,7 @@ export function cashCheck(actual, expected) {
   if (!typed) return null;
   const n = numberValue(latinDigits(typed));
   if (!Number.isFinite(n)) return null;
-  const diff = Math.round((n - finite(expected)) * 100) / 100;
+  const diff = roundHalfUp(n - finite(expected), 2);
   if (Math.abs(diff) <= 0.01) return { tone: 'ok', text: '✅ الجرد مطابق تماماً للمطلوب في الدرج' };
   if (diff < 0) return { tone: 'bad', text: `⚠️ يوجد عجز في الدرج بقيمة ${formatMoney(-diff)}` };
   return { tone: 'warn', text: `🟢 يوجد زيادة في الدرج بقيمة +${formatMoney(diff)}` };

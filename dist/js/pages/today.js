@@ -4,13 +4,13 @@
 // over a newer one. The logic above `mount` is pure, so Node tests use it.
 import { api } from '../api.js?v=112';
 import { state } from '../state.js?v=112';
-import { formatDate, formatMoney, formatNumber, patch, relativeTime } from '../ui2/helpers.js?v=112';
+import { formatDate, formatMoney, formatNumber, patch, relativeTimeOrText, roundHalfUp } from '../ui2/helpers.js?v=112';
 import {
   bigValue, button, chart, columns, empty, errorState, iconTile, loading, meter, networkPath, raw, section,
   stockShelf, surface, tag, taskRow, tile, timeline,
 } from '../ui2/components.js?v=112';
 import { toast } from '../ui2/sheets.js?v=112';
-import { managePage } from './manage.js?v=112';
+import { managePage, findExport } from './manage.js?v=112';
 import { isRestaurantAccount, isVenueAccount, loadHotelSummary } from './place/hotel-data.js?v=112';
 
 export const SUMMARY_FAILED = 'تعذر تحميل ملخص المبيعات';
@@ -206,10 +206,7 @@ function escapeText(v) {
 
 // A moment the service sends is shown as time ago; any other text as it is.
 export function seenText(value, now) {
-  const raw = text(value);
-  if (!raw) return '';
-  const shown = relativeTime(raw, now);
-  return shown === '—' ? raw : shown;
+  return relativeTimeOrText(text(value), now);
 }
 
 const HEADLINES = {
@@ -253,7 +250,7 @@ function salesMarkup(view) {
   const g = num(view.summary?.growth_pct);
   const shown = Math.round(Math.abs(g) * 10) / 10;
   const growth = g > 0 ? tag(`أعلى ${formatNumber(shown)}% من الشهر اللي فات`, 'ok') : g < 0 ? tag(`أقل ${formatNumber(shown)}% من الشهر اللي فات`, 'warn') : '';
-  return surface(raw(`<div class="n-today-sales"><span class="n-today-cap">بعت النهارده</span><div data-today-sales>${bigValue(formatNumber(Math.round(num(stats.sales_today))), 'جنيه')}</div><div class="n-today-line"><span data-today-cards>${escapeText(`${formatNumber(num(stats.cards_today))} كارت`)}</span><span data-today-growth>${growth}</span></div><div class="n-today-chart" data-today-chart>${chartMarkup(view)}</div></div>`), { pad: true });
+  return surface(raw(`<div class="n-today-sales"><span class="n-today-cap">بعت النهارده</span><div data-today-sales>${bigValue(formatNumber(roundHalfUp(num(stats.sales_today), 0)), 'جنيه')}</div><div class="n-today-line"><span data-today-cards>${escapeText(`${formatNumber(num(stats.cards_today))} كارت`)}</span><span data-today-growth>${growth}</span></div><div class="n-today-chart" data-today-chart>${chartMarkup(view)}</div></div>`), { pad: true });
 }
 
 function shortcutsMarkup(venue) {
@@ -311,15 +308,6 @@ export function pageMarkup(view, venue, now) {
 
 // ---------------------------------------------------------------------------------------
 // Mount
-
-async function findExport(url, name) {
-  try {
-    const mod = await import(url);
-    return typeof mod[name] === 'function' ? mod[name] : null;
-  } catch {
-    return null;
-  }
-}
 
 export function mount(host, ctx, options = {}) {
   const page = managePage(host, { signal: options.signal });
@@ -399,12 +387,12 @@ export function mount(host, ctx, options = {}) {
     if (action === 'today-retry') refresh({ withMe: true });
     else if (action === 'today-price') {
       const pkg = list(state.packages).find((p) => String(p.srvid) === el.getAttribute('data-n-id'));
-      const open = await findExport('./money/cards-profit.js?v=112', 'openEditPackagePriceSheet');
+      const open = await findExport('openEditPackagePriceSheet', () => import('./money/cards-profit.js?v=112'));
       if (!page.alive) return;
       if (!open || !pkg) return toast(NOT_IN_BUILD, 'warning');
       open({ pkg, trigger: el, onSaved: () => refresh({ withMe: true }) });
     } else if (action === 'today-shift') {
-      const open = await findExport('./sell_sheets.js?v=112', 'openShiftCloseSheetUI2');
+      const open = await findExport('openShiftCloseSheetUI2', () => import('./sell_sheets.js?v=112'));
       if (!page.alive) return;
       if (!open) return toast(NOT_IN_BUILD, 'warning');
       open({ trigger: el, onShiftClosed: () => refresh({ withMe: true }) });

@@ -100,6 +100,68 @@ export function actionLink(label, href, iconName, { outside = true, variant = 'o
 }
 
 // ---------------------------------------------------------------------------------------
+// Outside addresses
+
+export const LINK_BLOCKED = 'اللينك ما اتفتحش. اسمح للبرنامج يفتح نوافذ جديدة وجرّب تاني.';
+export const NOT_A_LINK = 'ده مش لينك ينفع يتفتح.';
+
+const MAILTO = /^mailto:[^\s]+$/i;
+
+// An address fit for the user's browser: http(s) as `httpUrl` accepts it, a `tel:` address made
+// by `telephone`, or a `mailto:` address; '' for anything else.
+export function outsideAddress(url) {
+  if (typeof url !== 'string') return '';
+  const text = url.trim();
+  if (TEL.test(text) || MAILTO.test(text)) return text;
+  return httpUrl(text);
+}
+
+const failureText = (err) => {
+  if (typeof err === 'string' && err) return err;
+  return err && typeof err.message === 'string' && err.message ? err.message : '';
+};
+
+// Opens an outside address (WhatsApp, a payment page, a router link) in the user's browser, cut
+// off from this page. Answers a promise of true once it opened and false, with a warning, when it
+// was refused: `window.open` without "noopener" tells a blocked window (null) from an opened one,
+// whose opener is then cut at once, before its page can load. On the desktop the host opens it,
+// when the user pressed or typed in the window shortly before, and says why when it did not.
+// The browser's window is opened before anything is awaited, so the press still counts there.
+export async function openOutside(url, { blocked } = {}) {
+  const target = outsideAddress(url);
+  if (!target) {
+    toast(NOT_A_LINK, 'warning');
+    return false;
+  }
+  const desktop = typeof window !== 'undefined' ? window.__ZELLAMO_DESKTOP__ : null;
+  if (desktop && typeof desktop.openOutside === 'function') {
+    try {
+      await desktop.openOutside(target);
+      return true;
+    } catch (err) {
+      toast(failureText(err) || (typeof blocked === 'string' && blocked ? blocked : LINK_BLOCKED), 'warning');
+      return false;
+    }
+  }
+  let win = null;
+  try {
+    win = window.open(target, '_blank');
+  } catch {
+    win = null;
+  }
+  if (!win) {
+    toast(typeof blocked === 'string' && blocked ? blocked : LINK_BLOCKED, 'warning');
+    return false;
+  }
+  try {
+    win.opener = null;
+  } catch {
+    // A window that refuses the assignment has no way back to set either.
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------
 // Copy and share
 
 async function writeClipboard(text) {

@@ -1,8 +1,8 @@
 // The centre sheet "الإشعارات": the list with its destinations, mark-all-read,
 // the three switches and the web push banner. Loaded when the bell is pressed.
 import { state } from '../state.js?v=112';
-import { openSheet } from '../ui2/sheets.js?v=112';
-import { delegate, relativeTime } from '../ui2/helpers.js?v=112';
+import { openSheet, closeThenNavigate } from '../ui2/sheets.js?v=112';
+import { delegate, relativeTimeOrText } from '../ui2/helpers.js?v=112';
 import {
   banner, button, empty, errorState, loading, raw, row, section, stack, switchButton, tag,
 } from '../ui2/components.js?v=112';
@@ -27,15 +27,10 @@ function storageSet(key, value) {
 
 const browserOn = () => typeof Notification !== 'undefined' && Notification.permission === 'granted' && storageGet(BROWSER_PUSH_KEY) !== '0';
 
-function timeText(value) {
-  const rel = relativeTime(value);
-  return rel || String(value ?? '');
-}
-
 function itemRow(item, index) {
   const meta = kindMeta(item.kind);
   const dest = destinationOf(item);
-  const subtitle = [String(item.body ?? ''), timeText(item.created_at)].filter(Boolean).join(' · ');
+  const subtitle = [String(item.body ?? ''), relativeTimeOrText(item.created_at)].filter(Boolean).join(' · ');
   const end = [item.is_read ? '' : tag('جديد', meta.tone), dest ? `<span class="n-notif-hint">${escapeText(destinationHint(dest, item.kind))}</span>` : ''].join('');
   const picture = item.image_url && /^https?:\/\//i.test(String(item.image_url))
     ? `<img class="n-notif-img" alt="" loading="lazy" src="${escapeAttr(item.image_url)}">` : '';
@@ -106,8 +101,7 @@ export function openNotificationCenter({ trigger, poll, api, toast, webPush, onA
     const item = (state.notifications.items || [])[Number(el.getAttribute('data-n-notif'))];
     const dest = destinationOf(item);
     if (!dest) return;
-    sheet.close({ force: true });
-    Promise.resolve(sheet.closed).finally(() => onAct(dest));
+    closeThenNavigate(sheet, () => onAct(dest));
   }));
 
   sheet.scope.add(delegate(sheet.element, 'click', '[data-n-action="read-all"]', async (event, el) => {

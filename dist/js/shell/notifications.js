@@ -6,7 +6,7 @@
 // the rules import under Node.
 import { state } from '../state.js?v=112';
 import { api as defaultApi } from '../api.js?v=112';
-import { findExport } from './seams.js?v=112';
+import { findSeam } from './seams.js?v=112';
 
 export const POLL_MS = 25000;
 export const NO_ID_WAIT_MS = 4000;
@@ -86,7 +86,7 @@ async function openBundleSheetFn() {
 export async function handleNotificationAction(destination, {
   ctx, navigate, fetchBundles, allowExternal = false, toast = defaultToast,
   openWindow = (url) => globalThis.open?.(url, '_blank', 'noopener,noreferrer'),
-  accountSheet = () => findExport('openAccountSheetUI2', 'account', 'money'),
+  accountSheet = () => findSeam('openAccountSheetUI2', 'account', 'money'),
   bundleSheet = openBundleSheetFn,
 } = {}) {
   const dest = String(destination ?? '').trim();

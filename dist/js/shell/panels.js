@@ -4,7 +4,7 @@
 import { state } from '../state.js?v=112';
 import { delegate, escapeHTML, formatMoney } from '../ui2/helpers.js?v=112';
 import { avatar, banner, button, empty, liveStatus, raw, row, section, tag } from '../ui2/components.js?v=112';
-import { actionMenu, openSheet } from '../ui2/sheets.js?v=112';
+import { actionMenu, openSheet, closeThenNavigate, historySettled } from '../ui2/sheets.js?v=112';
 import { getAllowedPages, getMobileDock, resolvePageMeta, buildShellContext } from './nav.js?v=112';
 import { routerStatusSummary } from './status.js?v=112';
 import { seams } from './seams.js?v=112';
@@ -55,29 +55,16 @@ function panelButtons(sheet, handlers) {
     const arg = el.getAttribute('data-zl-arg') || '';
     const act = handlers[name];
     if (!act) return;
-    const reason = name === 'go' ? 'navigate' : 'action';
-    sheet.close({ force: true, reason });
+    if (name === 'go') {
+      closeThenNavigate(sheet, () => act(arg, el));
+      return;
+    }
+    sheet.close({ force: true, reason: 'action' });
     Promise.resolve(sheet.closed).catch(() => {}).then(() => act(arg, el));
   }));
 }
 
 const panelAttrs = (name, arg) => ({ 'data-zl-panel': name, 'data-zl-arg': arg });
-
-// A menu closed by a choice steps history back after its promise has
-// resolved; a route pushed before that step lands would be undone by it.
-export function historySettled(timeout = 250) {
-  const marked = () => !!history.state && typeof history.state === 'object' && Object.hasOwn(history.state, '__zlUi2Sheet');
-  if (!marked()) return Promise.resolve();
-  return new Promise((resolve) => {
-    const done = () => {
-      window.removeEventListener('popstate', done);
-      clearTimeout(timer);
-      resolve();
-    };
-    const timer = setTimeout(done, timeout);
-    window.addEventListener('popstate', done);
-  });
-}
 
 // ---------------------------------------------------------------------------------------------
 // Command palette
@@ -106,6 +93,7 @@ export async function openCommandPalette({ ctx = currentCtx(), current = {}, nav
     className: 'n-palette',
   });
   if (!choice) return null;
+  // The menu's Back step lands after its promise resolved; a route pushed before it would be undone.
   await historySettled();
   if (choice.startsWith('go:')) navigate(choice.slice(3));
   else if (choice === 'router') openRouterStatusSheet({ navigate, trigger });
@@ -197,8 +185,7 @@ export async function openRouterStatusSheet({ navigate = appGo, trigger } = {}) 
     const name = el.getAttribute('data-zl-panel');
     const arg = el.getAttribute('data-zl-arg') || '';
     if (name === 'go') {
-      sheet.close({ force: true, reason: 'navigate' });
-      Promise.resolve(sheet.closed).catch(() => {}).then(() => navigate(arg));
+      closeThenNavigate(sheet, () => navigate(arg));
     } else if (name === 'telemetry') {
       const router = routers[Number(arg)];
       if (router) openChild(seams.routerTelemetry, 'أداء الراوتر', router, { admin, trigger: el });

@@ -3,6 +3,8 @@
 // is looked up on first use; a build without it gets null, and the shell
 // shows its "not available" state instead of anything pretended.
 
+import { findExport } from '../ui2/helpers.js?v=112';
+
 const cache = new Map();
 
 function load(key, loader) {
@@ -25,25 +27,21 @@ const LOADERS = {
 };
 
 // The first of the named modules that exports `name` as a function, or null.
-export async function findExport(name, ...keys) {
-  for (const key of keys) {
-    const mod = await load(key, LOADERS[key]);
-    if (mod && typeof mod[name] === 'function') return mod[name];
-  }
-  return null;
+export function findSeam(name, ...keys) {
+  return findExport(name, ...keys.map((key) => () => load(key, LOADERS[key])));
 }
 
 export const seams = {
-  notificationController: () => findExport('createNotificationController', 'notifications'),
-  trackAndAlertOrders: () => findExport('trackAndAlertOrders', 'alerts'),
-  resetOrderAlerts: () => findExport('resetOrderAlerts', 'alerts'),
-  unregisterWebPush: () => findExport('unregisterWebPush', 'webPush'),
-  accountSheet: () => findExport('openAccountSheetUI2', 'account', 'money'),
-  profileSheet: () => findExport('openProfileEditSheetUI2', 'settings'),
-  passwordSheet: () => findExport('openPasswordSheetUI2', 'settings'),
-  supportSheet: () => findExport('openSupportSheetUI2', 'support', 'settings'),
-  routerName: () => findExport('routerName', 'routerData'),
-  routerDetails: () => findExport('routerDetails', 'routerData'),
-  routerTelemetry: () => findExport('openRouterTelemetry', 'routerTelemetry', 'router'),
-  routerWifi: () => findExport('openRouterWifi', 'routerWifi', 'router'),
+  notificationController: () => findSeam('createNotificationController', 'notifications'),
+  trackAndAlertOrders: () => findSeam('trackAndAlertOrders', 'alerts'),
+  resetOrderAlerts: () => findSeam('resetOrderAlerts', 'alerts'),
+  unregisterWebPush: () => findSeam('unregisterWebPush', 'webPush'),
+  accountSheet: () => findSeam('openAccountSheetUI2', 'account', 'money'),
+  profileSheet: () => findSeam('openProfileEditSheetUI2', 'settings'),
+  passwordSheet: () => findSeam('openPasswordSheetUI2', 'settings'),
+  supportSheet: () => findSeam('openSupportSheetUI2', 'support', 'settings'),
+  routerName: () => findSeam('routerName', 'routerData'),
+  routerDetails: () => findSeam('routerDetails', 'routerData'),
+  routerTelemetry: () => findSeam('openRouterTelemetry', 'routerTelemetry', 'router'),
+  routerWifi: () => findSeam('openRouterWifi', 'routerWifi', 'router'),
 };

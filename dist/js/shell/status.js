@@ -1,4 +1,5 @@
 // Small pure rules of the shell's counters and live status line.
+import { roundHalfUp } from '../ui2/helpers.js?v=112';
 
 // `routers` as in state.routers; `account` the /me record.
 export function routerStatusSummary(routers, isStaff, account) {
@@ -43,8 +44,8 @@ const num = (v) => {
 export function statTexts(stats) {
   const s = stats || {};
   return {
-    sales: latin.format(num(s.sales_today)),
-    m2Sales: `${egyptian.format(Math.round(num(s.sales_today)))} ج`,
+    sales: latin.format(roundHalfUp(num(s.sales_today), 2)),
+    m2Sales: `${egyptian.format(roundHalfUp(num(s.sales_today), 0))} ج`,
     cards: latin.format(num(s.cards_today)),
     online: latin.format(num(s.online_count)),
   };

@@ -47,7 +47,8 @@ export async function loadHotelSummary({ signal } = {}) {
     const token = state.token;
     const wanted = state.hotelNas;
     const { networks } = await api('/hotspot-studio/networks', { signal });
-    const list = Array.isArray(networks) ? networks : [];
+    // An id not above 0 is the administrator's default brand, not a network.
+    const list = (Array.isArray(networks) ? networks : []).filter((n) => n && Number(n.id) > 0);
     if (!list.length) return undefined;
     const chosen = list.find((n) => String(n.id) === String(wanted)) || list[0];
     const record = await api(`/hotel/${encodeURIComponent(chosen.id)}`, { signal });

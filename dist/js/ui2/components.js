@@ -521,10 +521,12 @@ export function category({ title, count, icon: ic, attrs, current } = {}) {
 // ---------------------------------------------------------------------------------------
 // Tickets and till
 
+// A sold-out ticket stays a live button (marked `n-out`): pressing it, by pointer or key,
+// is how the seller learns what to do about the stock. Only `disabled` disables.
 export function ticket({ value, unit, detail, price, stock, level, selected, disabled, low, soldOut, shortcut, attrs } = {}) {
   const cls = `n-tk${selected ? ' n-on' : ''}${low ? ' n-low' : ''}${soldOut ? ' n-out' : ''}`;
   const gauge = present(level) ? `<span class="n-tk-lv"><i style="width:${pct(level)}%"></i></span>` : '';
-  return `<button type="button" class="${cls}" aria-pressed="${!!selected}"${disabled || soldOut ? ' disabled' : ''}${attributes(attrs)}>${present(shortcut) ? `<kbd class="n-tk-k">${c(shortcut)}</kbd>` : ''}<span class="n-tk-v"><b>${c(value)}</b>${present(unit) ? `<span>${c(unit)}</span>` : ''}</span>${present(detail) ? `<span class="n-tk-d">${c(detail)}</span>` : ''}<span class="n-tk-f">${present(price) ? `<span class="n-tk-p">${c(price)}</span>` : ''}${present(stock) ? `<span class="n-tk-s">${c(stock)}</span>` : ''}</span>${gauge}</button>`;
+  return `<button type="button" class="${cls}" aria-pressed="${!!selected}"${disabled ? ' disabled' : ''}${attributes(attrs)}>${present(shortcut) ? `<kbd class="n-tk-k">${c(shortcut)}</kbd>` : ''}<span class="n-tk-v"><b>${c(value)}</b>${present(unit) ? `<span>${c(unit)}</span>` : ''}</span>${present(detail) ? `<span class="n-tk-d">${c(detail)}</span>` : ''}<span class="n-tk-f">${present(price) ? `<span class="n-tk-p">${c(price)}</span>` : ''}${present(stock) ? `<span class="n-tk-s">${c(stock)}</span>` : ''}</span>${gauge}</button>`;
 }
 
 export function tickets(items) {

@@ -186,10 +186,13 @@ export function amountCell({ label = 'المبلغ', name = 'amount', value, pre
   return `<div class="n-cell n-wide n-amount">${labelMarkup(id, label)}${input}${buttons ? `<div class="n-presets">${buttons}</div>` : ''}</div>`;
 }
 
-export function imageUpload({ label = 'اختار صورة أو اسحبها هنا', hint = 'JPG أو PNG لحد 2 ميجا', name = 'image', accept = 'image/jpeg,image/png', maxBytes = 2 * 1024 * 1024, required, disabled } = {}) {
+// `maxBytes` 0 checks no size (the service bounds it); `refusal` is the one text shown for a
+// file of another type or above the size, in place of the kit's two.
+export function imageUpload({ label = 'اختار صورة أو اسحبها هنا', hint = 'JPG أو PNG لحد 2 ميجا', name = 'image', accept = 'image/jpeg,image/png', maxBytes = 2 * 1024 * 1024, refusal, required, disabled } = {}) {
   const id = nextId();
-  const max = Number.isFinite(numberValue(maxBytes)) ? numberValue(maxBytes) : 2 * 1024 * 1024;
-  return `<div class="n-cell n-wide"><label class="n-upload${disabled ? ' n-dis' : ''}" for="${id}" data-n-upload data-n-max-bytes="${max}"><input type="file" class="n-upload-in" accept="${attrText(accept)}"${fieldAttributes({ name, required, disabled, hint }, id)}><span class="n-upload-pv" hidden><img alt=""></span><span class="n-upload-i">${icon('img', 26)}</span><b class="n-upload-l" data-n-label="${attrText(label)}">${c(label)}</b><span class="n-hint" id="${id}-hint">${c(hint)}</span></label></div>`;
+  const max = Number.isFinite(numberValue(maxBytes)) && numberValue(maxBytes) >= 0 ? numberValue(maxBytes) : 2 * 1024 * 1024;
+  const refusalAttr = present(refusal) ? ` data-n-refusal="${attrText(refusal)}"` : '';
+  return `<div class="n-cell n-wide"><label class="n-upload${disabled ? ' n-dis' : ''}" for="${id}" data-n-upload data-n-max-bytes="${max}"${refusalAttr}><input type="file" class="n-upload-in" accept="${attrText(accept)}"${fieldAttributes({ name, required, disabled, hint }, id)}><span class="n-upload-pv" hidden><img alt=""></span><span class="n-upload-i">${icon('img', 26)}</span><b class="n-upload-l" data-n-label="${attrText(label)}">${c(label)}</b><span class="n-hint" id="${id}-hint">${c(hint)}</span></label></div>`;
 }
 
 export function submitButton(label = 'احفظ', options = {}) {
@@ -493,10 +496,12 @@ export function bindForm(root, { validate, onSubmit, scope, pendingLabel = 'بن
     clearPreview(zone);
     const file = input.files && input.files[0];
     if (!file) return;
-    const max = Number(zone.getAttribute('data-n-max-bytes')) || 2 * 1024 * 1024;
+    const maxText = zone.getAttribute('data-n-max-bytes');
+    const max = maxText === '0' ? Infinity : Number(maxText) || 2 * 1024 * 1024;
     let problem = '';
     if (!acceptsType(input, file)) problem = 'اختار صورة من النوع المطلوب';
     else if (file.size > max) problem = 'الصورة أكبر من الحجم المسموح';
+    if (problem && zone.hasAttribute('data-n-refusal')) problem = zone.getAttribute('data-n-refusal');
     if (problem) {
       input.value = '';
       showFieldError(input, problem);

@@ -78,14 +78,35 @@ export function numberValue(value) {
   return Number(text);
 }
 
+const DECIMAL = /^(\d+)(?:\.(\d+))?(?:e([+-]\d+))?$/;
+
+// Rounds the decimal value of a number, half away from zero, to `places` decimals:
+// 1.005 → 1.01 and 0.285 → 0.29, where scaling the binary value (1.005 × 100 =
+// 100.49999…) would lose the half. The value is read to 15 significant digits first, so
+// the artefact of a sum or product (98.995 − 100 = −1.00499999…) rounds as its decimal
+// does. Numbers too large to carry those decimals come back as they are; anything not a
+// number (after `numberValue`) is NaN.
+export function roundHalfUp(value, places = 2) {
+  const n = numberValue(value);
+  if (!Number.isFinite(n)) return NaN;
+  const digits = Math.max(0, Math.min(10, Math.trunc(Number(places) || 0)));
+  const abs = Math.abs(n);
+  if (abs * 10 ** digits >= Number.MAX_SAFE_INTEGER) return n;
+  const m = DECIMAL.exec(String(Number(abs.toPrecision(15))));
+  if (!m) return n;
+  const shifted = Number(`${m[1]}${m[2] ? `.${m[2]}` : ''}e${Number(m[3] || 0) + digits}`);
+  const whole = Math.floor(shifted + 0.5);
+  const r = Number(`${whole}e-${digits}`);
+  return r === 0 ? 0 : (n < 0 ? -r : r);
+}
+
 const numberFormat = new Intl.NumberFormat('en-US', { maximumFractionDigits: 2 });
 
 export function formatNumber(value) {
   const n = numberValue(value);
   if (!Number.isFinite(n)) return '—';
-  // Round first so that -0.001 does not print as "-0".
-  const rounded = Math.round(n * 100) / 100;
-  return numberFormat.format(rounded === 0 ? 0 : rounded);
+  // Rounded first, and 0 for a value that rounds away, so -0.001 does not print as "-0".
+  return numberFormat.format(roundHalfUp(n, 2));
 }
 
 export function formatMoney(value) {
@@ -106,9 +127,11 @@ export function toDate(value) {
     const text = latinDigits(value).trim();
     if (!text) return null;
     let m;
-    if ((m = DAY_ONLY.exec(text))) d = new Date(+m[1], +m[2] - 1, +m[3]);
-    else if ((m = DAY_TIME.exec(text))) {
-      d = new Date(+m[1], +m[2] - 1, +m[3], +m[4], +m[5], +(m[6] || 0), m[7] ? Math.round(Number('0.' + m[7]) * 1000) : 0);
+    if ((m = DAY_ONLY.exec(text) || DAY_TIME.exec(text))) {
+      // A day or time out of range ("2024-13-45 99:99") is not read as a rolled-over date.
+      if (+m[2] < 1 || +m[2] > 12 || +m[3] < 1 || +(m[4] || 0) > 23 || +(m[5] || 0) > 59 || +(m[6] || 0) > 59) return null;
+      d = new Date(+m[1], +m[2] - 1, +m[3], +(m[4] || 0), +(m[5] || 0), +(m[6] || 0), m[7] ? Math.round(Number('0.' + m[7]) * 1000) : 0);
+      if (d.getDate() !== +m[3]) return null;
     } else d = new Date(text);
   }
   return Number.isFinite(d.getTime()) ? d : null;
@@ -155,6 +178,37 @@ export function relativeTime(value, now) {
   const count = Math.floor(abs / size);
   const phrase = count === 1 ? one : count === 2 ? two : count <= 10 ? `${count} ${many}` : `${count} ${one}`;
   return `${diff < 0 ? 'من' : 'بعد'} ${phrase}`;
+}
+
+// A service time as time ago; text that cannot be read as a time is shown as it came
+// ("—" is `relativeTime`'s own answer for that, so `relativeTime(v) || v` never shows v).
+// Empty for nothing.
+export function relativeTimeOrText(value, now) {
+  const raw = value === null || value === undefined ? '' : String(value).trim();
+  if (!raw) return '';
+  const shown = relativeTime(value, now);
+  return shown === '—' ? raw : shown;
+}
+
+// ---------------------------------------------------------------------------------------
+// Optional modules
+
+// The function `name` exported by the first of `loads` that has it, or null: a build without
+// the module, or a module that fails to load, counts as not having it. Each load is a
+// function returning the module, written in the caller so the address resolves against the
+// caller's own module: `findExport('openShiftCloseSheetUI2', () => import('../pages/sell_sheets.js?v=112'))`.
+// A module object stands for itself.
+export async function findExport(name, ...loads) {
+  for (const load of loads) {
+    let mod = null;
+    try {
+      mod = typeof load === 'function' ? await load() : await load;
+    } catch {
+      mod = null;
+    }
+    if (mod && typeof mod[name] === 'function') return mod[name];
+  }
+  return null;
 }
 
 // ---------------------------------------------------------------------------------------

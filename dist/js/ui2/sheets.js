@@ -276,6 +276,31 @@ function closeAll(reason) {
   for (const it of [...stack].reverse()) finishClose(it, reason);
 }
 
+// Resolves once every queued history step (entries of new overlays, Back steps of closed
+// ones) has landed, including steps queued while waiting.
+export async function historySettled() {
+  let seen;
+  do {
+    seen = historyChain;
+    await seen;
+  } while (seen !== historyChain);
+}
+
+// THE way for an overlay's action to lead to another route. Every open overlay closes
+// (forced, reason "navigate"): those above the lowest one step their history entries back,
+// the lowest one only loses its mark, so its entry (at the address under the sheets) is the
+// one the new route takes over. The route changes only after those steps have landed, so no
+// late Back undoes it, and Back from the new page returns to the page under the sheets.
+// `sheet` (the overlay whose action it is) closes with the rest, or may already be closed
+// (an action menu's choice); `go` is called with no arguments and its result is returned.
+export async function closeThenNavigate(sheet, go) {
+  if (sheet && typeof sheet !== 'object') throw new TypeError('closeThenNavigate(sheet, go)');
+  const open = [...stack].reverse();
+  open.forEach((it, i) => finishClose(it, 'navigate', 0, { stepHistory: i < open.length - 1 }));
+  await historySettled();
+  return typeof go === 'function' ? go() : undefined;
+}
+
 // ---------------------------------------------------------------------------------------
 // Focus and keys
 
@@ -407,7 +432,7 @@ function requestClose(item, { force = false, reason = 'close', vel = 0 } = {}) {
   return true;
 }
 
-function finishClose(item, reason, vel = 0) {
+function finishClose(item, reason, vel = 0, { stepHistory = reason !== 'navigate' && reason !== 'navigation' } = {}) {
   if (item.closed) return;
   item.closed = true;
   const at = stack.indexOf(item);
@@ -422,8 +447,8 @@ function finishClose(item, reason, vel = 0) {
   item.layer.classList.add('n-closing');
   // Back has already left the entry unless it was given back (a refused Back that was then
   // confirmed); stepBack checks that the entry is still the current one.
-  if (reason === 'navigate') clearMarker(item);
-  else if (reason !== 'navigation') stepBack(item);
+  if (stepHistory) stepBack(item);
+  else if (reason === 'navigate') clearMarker(item);
 
   const removeLayer = () => {
     item.spring.dispose();
@@ -651,13 +676,15 @@ export function confirmDialog({ title = 'متأكد؟', message, confirmLabel = 
   return item.closedPromise.then((reason) => reason === 'confirm');
 }
 
-export function promptDialog({ title = 'اكتب البيانات', message, label, value, type = 'text', required = true, confirmLabel = 'تأكيد', cancelLabel = 'رجوع', validate, trigger } = {}) {
+// `autocomplete` names what the browser may offer: a new password for another person's
+// login wants "new-password", or the browser offers the signed-in user's own.
+export function promptDialog({ title = 'اكتب البيانات', message, label, value, type = 'text', required = true, confirmLabel = 'تأكيد', cancelLabel = 'رجوع', validate, trigger, autocomplete = 'off' } = {}) {
   const panel = dialogPanel({ title, message });
   const formId = `n-prompt-${++titleSeq}`;
   const form = document.createElement('form');
   form.id = formId;
   form.className = 'n-stack';
-  form.innerHTML = inputCell({ label, value, type, name: 'answer', required, wide: true, autocomplete: 'off' });
+  form.innerHTML = inputCell({ label, value, type, name: 'answer', required, wide: true, autocomplete });
   panel.querySelector('.n-dl-b').appendChild(form);
   panel.querySelector('.n-dl-f').innerHTML =
     button(cancelLabel, { variant: 'out', grow: true, attrs: { 'data-n-cancel': '' } }) + button(confirmLabel, { variant: 'pri', grow: true, submit: true, form: formId });

@@ -13,7 +13,7 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
-#include <string_view>
+#include <string>
 
 namespace zl::gtk {
 namespace {
@@ -83,20 +83,6 @@ void install_paint_probe(WebKitUserContentManager* content, const AppConfig& con
 void install_paint_probe(WebKitUserContentManager*, const AppConfig&) {}
 #endif
 
-bool starts_with_any(std::string_view uri, std::initializer_list<std::string_view> prefixes) {
-    for (auto prefix : prefixes)
-        if (uri.starts_with(prefix))
-            return true;
-    return false;
-}
-
-// Links meant for the outside world open in the user's browser, never here.
-void open_outside(const char* uri) {
-    if (!starts_with_any(uri, {"https://", "http://", "mailto:", "tel:"}))
-        return;
-    g_app_info_launch_default_for_uri(uri, nullptr, nullptr);
-}
-
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                           WebKitPolicyDecisionType type, gpointer app_ptr) {
     auto* app = static_cast<DesktopApp*>(app_ptr);
@@ -111,10 +97,10 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
         return TRUE;
     }
     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-        // The page opens no second window of the host; a link to the outside
-        // world that the user followed goes to the browser.
-        if (webkit_navigation_action_is_user_gesture(action))
-            open_outside(uri);
+        // The page opens no second window of the host; an outside address goes
+        // to the browser when the user's input asked for it (the rule of
+        // core/outside.hpp, which also logs a refusal).
+        (void)app->outside().open_outside(uri);
         webkit_policy_decision_ignore(decision);
         return TRUE;
     }
@@ -205,10 +191,13 @@ void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, 
 
 DesktopApp::DesktopApp(const AppContext& context, CommandTable table, HostServices services)
     : context_(context), table_(std::move(table)), services_(std::move(services)),
-      bridge_(context_, table_, services_) {}
+      bridge_(context_, table_, services_),
+      downloads_(services_.folders,
+                 [this](std::string_view name, const Json& payload) { emit_event(name, payload); }) {}
 
 DesktopApp::~DesktopApp() {
     services_.window = nullptr;
+    services_.outside = nullptr;
     main_window_.reset();
     if (window_ != nullptr)
         gtk_widget_destroy(window_);
@@ -252,7 +241,7 @@ void DesktopApp::hold_main_frame(const char* uri) {
     const std::string target = uri;
     webkit_web_view_stop_loading(view_);
     if (followed_link)
-        open_outside(target.c_str());
+        (void)outside_.open_outside(target);
     leaving_by_user_.clear();
 }
 
@@ -279,6 +268,7 @@ Result<void> DesktopApp::build_window() {
                      "base-cache-directory", cache.c_str(), nullptr)));
     web_context_ = webkit_web_context_new_with_website_data_manager(data_manager.get());
     register_asset_scheme(web_context_, context_);
+    downloads_.attach(web_context_);
 
     // Automation exists only when WebKitWebDriver started this process (it sets
     // the inspector server address); an ordinary start never allows it.
@@ -296,6 +286,10 @@ Result<void> DesktopApp::build_window() {
     g_object_set(settings.get(), "enable-developer-extras", automation_,
                  "javascript-can-access-clipboard", TRUE, "enable-back-forward-navigation-gestures",
                  FALSE, "enable-write-console-messages-to-stdout", automation_, nullptr);
+    // Pages ask for outside addresses after awaited answers too; the engine's
+    // pop-up blocker would drop those without a word, so every request reaches
+    // decide-policy, where the host's input rule decides (no window ever opens).
+    webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), TRUE);
     // With a GPU WebKit's own (composited) drawing stays; with software GL only
     // the page is painted without GL layers (docs/architecture.md has the figures).
     const char* rendering_setting = g_getenv("ZELLAMO_RENDERING");
@@ -308,6 +302,8 @@ Result<void> DesktopApp::build_window() {
         WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager", content.get(),
         "settings", settings.get(), "is-controlled-by-automation", automation_, nullptr));
     bridge_.attach(view_);
+    outside_.watch(GTK_WIDGET(view_));
+    services_.outside = &outside_;
     const GdkRGBA transparent{0, 0, 0, 0};
     webkit_web_view_set_background_color(view_, &transparent);
     g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);

@@ -6,7 +6,9 @@
 #include "core/command_table.hpp"
 #include "platform/linux/app.hpp"
 #include "platform/linux/bridge.hpp"
+#include "platform/linux/downloads.hpp"
 #include "platform/linux/main_window.hpp"
+#include "platform/linux/outside_opener.hpp"
 
 #include <memory>
 #include <vector>
@@ -48,6 +50,7 @@ class DesktopApp final : public App {
     void hold_main_frame(const char* uri);
     void return_to_app(WebKitWebView* view);
     void after_close(CloseOutcome outcome);
+    GtkOutsideOpener& outside() { return outside_; }
 
   private:
     Result<void> build_window();
@@ -56,6 +59,8 @@ class DesktopApp final : public App {
     CommandTable table_;
     HostServices services_;
     Bridge bridge_;
+    GtkOutsideOpener outside_;
+    DownloadSaver downloads_;
     WebKitWebContext* web_context_ = nullptr;
     GtkWidget* window_ = nullptr;
     WebKitWebView* view_ = nullptr;

@@ -8,7 +8,7 @@
 // id again, and the service answers the batch it already made instead of charging twice.
 import { api } from '../../api.js?v=112';
 import { state } from '../../state.js?v=112';
-import { escapeHTML as esc, formatMoney, formatNumber, latinDigits, numberValue } from '../../ui2/helpers.js?v=112';
+import { escapeHTML as esc, formatMoney, formatNumber, latinDigits, numberValue, roundHalfUp } from '../../ui2/helpers.js?v=112';
 import { raw, banner, bigTicket, empty, errorState, loading, miniTicket, summary, summaryFooter, button, stack } from '../../ui2/components.js?v=112';
 import { amountCell, formGroup, formSection, inputCell, radioCards, selectCell } from '../../ui2/forms.js?v=112';
 import { openSheet, toast } from '../../ui2/sheets.js?v=112';
@@ -34,13 +34,10 @@ const finiteOr = (value, fallback) => {
   return Number.isFinite(n) ? n : fallback;
 };
 
-// Money to the piastre. The product is taken to a fixed number of decimals first, so a binary
-// artefact such as 1.005 × 100 = 100.49999999999999 rounds the way the decimal does.
+// Money to the piastre, the kit's decimal half-up; 0 for anything not a number.
 export function cents(x) {
-  const n = Number(x);
-  if (!Number.isFinite(n)) return 0;
-  const r = Math.round(Number((n * 100).toFixed(6))) / 100;
-  return r === 0 ? 0 : r;
+  const r = roundHalfUp(Number(x), 2);
+  return Number.isFinite(r) ? r : 0;
 }
 
 const isRecord = (v) => v && typeof v === 'object' && !Array.isArray(v);

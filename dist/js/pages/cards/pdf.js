@@ -12,8 +12,9 @@ import {
   raw, button, banner, empty, errorState, loading, miniTicket, meter, summary, commandTile, commandGrid, row, section, messagePreview,
 } from '../../ui2/components.js?v=112';
 import { inputCell } from '../../ui2/forms.js?v=112';
-import { openSheet, toast } from '../../ui2/sheets.js?v=112';
+import { openSheet, toast, closeThenNavigate } from '../../ui2/sheets.js?v=112';
 import { formSheet, isUncertain } from '../manage.js?v=112';
+import { openOutside } from '../venue_tools.js?v=112';
 import { printableCount, durationParts, refreshCards, whatsappUrl, loadBundleData } from './data.js?v=112';
 import { templatePreview, templateAssets, downloadFile, venueName, assetId } from './template.js?v=112';
 
@@ -131,27 +132,15 @@ const errorText = (err, fallback) => {
   return err && typeof err.message === 'string' && err.message ? err.message : fallback;
 };
 
-function openWindow(url) {
-  const win = window.open(url, '_blank', 'noopener');
-  if (win) {
-    try {
-      win.opener = null;
-    } catch {
-      // Some windows refuse the assignment; noopener already cut the link.
-    }
-  }
-  return win;
-}
-
-// Sends the batch's message: into a window opened beforehand when one is still open, else a new
-// one without opener.
+// Sends the batch's message: into a window opened beforehand when one is still open, else
+// through `openOutside` (a promise of whether it opened).
 export function sendBatchMessage(batch, phone, win) {
   const url = whatsappUrl(phone, batchMessage(batch));
   if (win && !win.closed) {
     win.location.href = url;
-    return win;
+    return Promise.resolve(true);
   }
-  return openWindow(url);
+  return openOutside(url);
 }
 
 function onBundlesUpdated(scope, render) {
@@ -253,10 +242,7 @@ export function openBatchDetailSheet(batch, bundle, ctx, { trigger, generated = 
     if (action === 'batch-pdf') openBatchPdfSheet(b, ctx, { trigger: node });
     else if (action === 'batch-contact') openBatchContactSheet(b, ctx, { trigger: node });
     else if (action === 'batch-send') sendBatchMessage(b, b.whatsapp_phone);
-    else if (action === 'batch-sell') {
-      sheet.close({ force: true });
-      Promise.resolve(sheet.closed).then(() => ctx?.go?.('sell'));
-    }
+    else if (action === 'batch-sell') closeThenNavigate(sheet, () => ctx?.go?.('sell'));
   });
   return sheet;
 }
@@ -286,7 +272,7 @@ export function openBatchContactSheet(batch, ctx, { trigger } = {}) {
       const phone = latinDigits(text(values.whatsapp_phone)).trim();
       // A browser counts only a window opened during the press as the user's: open it now and
       // send into it later. The desktop bridge swallows an empty window, so there the address
-      // is opened directly once the number is saved.
+      // goes to the host once the number is saved (the host takes it that soon after the press).
       let win = null;
       if (!isDesktop()) {
         win = window.open('', '_blank');
@@ -489,7 +475,7 @@ export function openBatchPdfSheet(batch, ctx, { trigger } = {}) {
       throw out;
     }
     if (action === 'share') {
-      openWindow(`https://wa.me/?text=${encodeURIComponent(`مجموعة كروت Zellamo رقم ${text(b.series)} (${formatNumber(count(b.qty))} كارت) — تم تجهيز ملف PDF: ${file.name}`)}`);
+      openOutside(`https://wa.me/?text=${encodeURIComponent(`مجموعة كروت Zellamo رقم ${text(b.series)} (${formatNumber(count(b.qty))} كارت) — تم تجهيز ملف PDF: ${file.name}`)}`);
     } else {
       toast('ملف الـPDF نزل', 'success');
     }

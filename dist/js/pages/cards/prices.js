@@ -3,7 +3,7 @@
 // and the package detail sheet.
 import { api } from '../../api.js?v=112';
 import { state } from '../../state.js?v=112';
-import { escapeHTML as esc, formatMoney, formatNumber, latinDigits, numberValue, delegate, patch } from '../../ui2/helpers.js?v=112';
+import { escapeHTML as esc, formatMoney, formatNumber, latinDigits, numberValue, delegate, patch, roundHalfUp } from '../../ui2/helpers.js?v=112';
 import { icon } from '../../ui2/icons.js?v=112';
 import {
   raw, button, banner, chips, empty, errorState, loading, tag, bigTicket, summary, tile, tileGrid, group, row, stack,
@@ -94,7 +94,7 @@ export function packageBody(fields, { template, venue = getVenueSpeed() } = {}) 
     duration_value: typed(fields.duration_value, 2),
     duration_unit: String(fields.duration_unit || '') || 'hour',
     quota_mb: rule.quota ? Math.round(typed(fields.quota_gb, 5) * 1024) : 0,
-    price: Math.round(numberValue(fields.price) * 100) / 100,
+    price: roundHalfUp(fields.price, 2),
   };
 }
 
