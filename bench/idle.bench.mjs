@@ -3,8 +3,8 @@
 //     (host and WebKit's helpers) over 60 idle seconds and its wake-ups (context switches of
 //     every thread), then the same over 30 s with the window hidden to the tray, and whether
 //     the hidden page still ran animation frames;
-//   - frame times while a sheet springs open and closes, for the rendering the host chose for
-//     this display and with GL compositing forced on (ZELLAMO_RENDERING=gpu).
+//   - frame times while a sheet springs open and closes, painted in software and with GL
+//     compositing (ZELLAMO_RENDERING=software and gpu: a driven window would composite by default).
 // The window is driven by WebKitWebDriver (the sign-in and the sheet), which stays attached
 // but idle while the figures are taken; the driver's own process is not counted.
 import { readFileSync, readdirSync } from 'node:fs';
@@ -104,7 +104,8 @@ async function measure() {
   const service = await pageSupport.startServiceForWindow();
   const rows = [];
   try {
-    const app = await support.startDesktop({ settings: { mode: 'disabled', minimize_to_tray: true } });
+    // A driven window would composite by default; the figures are for what a user's start draws here.
+    const app = await support.startDesktop({ settings: { mode: 'disabled', minimize_to_tray: true }, env: { ZELLAMO_RENDERING: process.env.ZELLAMO_RENDERING || 'software' } });
     try {
       await pageSupport.signInWindow(app, service, 'cafe', { hash: 'today' });
       await sleep(5000); // the first screen's loads and the first polls
@@ -130,7 +131,7 @@ async function measure() {
       await app.stop();
     }
 
-    for (const [label, env] of [['rendering chosen for the display', {}], ['GL compositing (ZELLAMO_RENDERING=gpu)', { ZELLAMO_RENDERING: 'gpu' }]]) {
+    for (const [label, env] of [['software painting (ZELLAMO_RENDERING=software)', { ZELLAMO_RENDERING: 'software' }], ['GL compositing (ZELLAMO_RENDERING=gpu)', { ZELLAMO_RENDERING: 'gpu' }]]) {
       try {
         const f = await sheetFrames(support, pageSupport, service, env);
         rows.push({ what: `sheet open/close frame time p50, ${label}`, value: f.p50, unit: 'ms', note: `p95 ${f.p95.toFixed(1)} ms, longest ${f.max.toFixed(1)} ms, ${f.frames} frames, ${SHEET_ROUNDS} rounds` });

@@ -2,12 +2,12 @@
 
 namespace zl {
 
-Rendering choose_rendering(std::string_view setting, bool gpu_present) {
+Rendering choose_rendering(std::string_view setting, bool gpu_present, bool automated) {
     if (setting == "gpu")
         return Rendering::gpu;
     if (setting == "software")
         return Rendering::software;
-    return gpu_present ? Rendering::gpu : Rendering::software;
+    return gpu_present || automated ? Rendering::gpu : Rendering::software;
 }
 
 } // namespace zl

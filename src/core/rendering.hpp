@@ -11,6 +11,9 @@ enum class Rendering { gpu, software };
 
 // The rendering for the setting ZELLAMO_RENDERING ("gpu", "software"; "auto",
 // empty or anything else: by whether the machine has a GPU the web view can use).
-Rendering choose_rendering(std::string_view setting, bool gpu_present);
+// A window driven by WebDriver composites unless the setting says otherwise:
+// WebKit's automation waits for composited frame updates, which a view painted
+// in software does not deliver while the window manager moves or resizes it.
+Rendering choose_rendering(std::string_view setting, bool gpu_present, bool automated);
 
 } // namespace zl

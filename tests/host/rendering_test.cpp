@@ -11,19 +11,28 @@ namespace {
 struct Case {
     std::string_view setting;
     bool gpu_present;
+    bool automated;
     zl::Rendering expected;
 };
 
 TEST(Rendering, FollowsTheSettingAndOtherwiseTheMachine) {
     using enum zl::Rendering;
     const Case cases[] = {
-        {"", true, gpu},           {"", false, software}, {"auto", true, gpu},
-        {"auto", false, software}, {"gpu", false, gpu},   {"software", true, software},
-        {"GPU", false, software},  {"fast", true, gpu}, // unknown values decide automatically
+        {"", true, false, gpu},
+        {"", false, false, software},
+        {"auto", true, false, gpu},
+        {"auto", false, false, software},
+        {"gpu", false, false, gpu},
+        {"software", true, false, software},
+        {"GPU", false, false, software}, // unknown values decide automatically
+        {"fast", true, false, gpu},
+        {"", false, true, gpu}, // WebDriver input needs composited updates
+        {"software", false, true, software},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(zl::choose_rendering(c.setting, c.gpu_present), c.expected)
-            << "setting '" << c.setting << "', gpu " << c.gpu_present;
+        EXPECT_EQ(zl::choose_rendering(c.setting, c.gpu_present, c.automated), c.expected)
+            << "setting '" << c.setting << "', gpu " << c.gpu_present << ", automated "
+            << c.automated;
 }
 
 } // namespace

@@ -293,8 +293,8 @@ Result<void> DesktopApp::build_window() {
     // With a GPU WebKit's own (composited) drawing stays; with software GL only
     // the page is painted without GL layers (docs/architecture.md has the figures).
     const char* rendering_setting = g_getenv("ZELLAMO_RENDERING");
-    if (choose_rendering(rendering_setting != nullptr ? rendering_setting : "", gpu_present()) ==
-        Rendering::software)
+    if (choose_rendering(rendering_setting != nullptr ? rendering_setting : "", gpu_present(),
+                         automation_) == Rendering::software)
         webkit_settings_set_hardware_acceleration_policy(settings.get(),
                                                          WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
