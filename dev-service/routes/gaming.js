@@ -218,7 +218,7 @@ function newSession(store, station, { mode, kind, planned, customer, note }, t) 
 // A write carrying a request id answers a repeat of it (the browser resends a POST whose
 // connection dropped) with the first answer, so a pause never flips back and a checkout never
 // runs twice.
-function once(handler) {
+export function once(handler) {
   return (ctx) => {
     const { account, store, body, log } = ctx;
     const id = typeof body?.request_id === 'string' ? body.request_id.slice(0, 80) : '';
@@ -267,12 +267,7 @@ export function register(app) {
     };
   });
 
-  app.get('/api/v1/gaming/tabs', ({ account, store }) => {
-    const owner = ownerOf(store, account);
-    const tabs = ensure(store).gamingTabs.filter((x) => x.owner_id === owner.id)
-      .map((x) => ({ id: x.id, customer_name: x.customer_name, phone: x.phone, balance: x.balance, updated_at: wallClock(x.updated_at || 0) }));
-    return { tabs };
-  });
+  // The ledger's reads and writes live in routes/gaming-ledger.js.
 
   post('/api/v1/gaming/stations', ({ account, store, body }) => {
     const owner = ownerOf(store, account);

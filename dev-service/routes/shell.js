@@ -39,8 +39,10 @@ export function register(app) {
   });
 
   app.get('/api/v1/hotspot-studio/networks', ({ account, store }) => {
-    if (account.is_staff) throw httpError(403, FORBIDDEN, 'FORBIDDEN');
-    return { networks: owned(store.networks, account).map(strip), is_admin: account.managername === 'admin' };
+    // Reception runs the owner's rooms and tables; other staff have no use for the list.
+    if (account.is_staff && staffRole(account) !== 'reception') throw httpError(403, FORBIDDEN, 'FORBIDDEN');
+    const owner = ownerOf(store, account);
+    return { networks: owned(store.networks, owner).map(strip), is_admin: owner.managername === 'admin' };
   });
 
   app.get('/api/v1/hotel/:network', ({ account, store, params }) => {
@@ -51,8 +53,8 @@ export function register(app) {
     return {
       settings: venue ? { ...venue.settings } : { enabled: false },
       venue_mode: venue?.venue_mode || (['food', 'restaurant'].includes(owner.venue_type) ? 'restaurant' : 'hotel'),
-      wa_bot: { status: 'off', phone: '' },
-      rooms: venue ? venue.rooms.map((r) => ({ ...r })) : [],
+      wa_bot: venue?.wa_bot ? { ...venue.wa_bot } : { status: 'off', phone: '' },
+      rooms: venue ? venue.rooms.map(({ codes, ...r }) => ({ ...r })) : [],
     };
   });
 

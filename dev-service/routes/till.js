@@ -6,6 +6,7 @@ import { ownerOf } from '../lib/accounts.js';
 import { cardList, isInStock, makeCards, stockBySrvid } from '../lib/stock.js';
 import { wallClock } from '../seed/20-shell.js';
 import { shiftGaming } from './gaming.js';
+import { shiftCollections } from './gaming-ledger.js';
 
 const ON_DEMAND_VENUES = ['hotel', 'food', 'restaurant', 'work', 'coworking', 'workspace'];
 const NO_STOCK = 'مفيش كروت في المخزون للباقة دي';
@@ -31,7 +32,7 @@ function dayStart(ms) {
 
 const liveSales = (store) => (store.cardSales ||= []).filter((s) => s.state !== 'voided');
 
-function openShift(store, account, owner, t) {
+export function openShift(store, account, owner, t) {
   store.shifts ||= [];
   let shift = store.shifts.find((s) => s.account_id === account.id && !s.closed_at);
   if (!shift) {
@@ -58,17 +59,21 @@ function shiftFigures(store, shift) {
   // Gaming checkouts of this shift: cash (and the cash part of a credit checkout) goes into
   // the drawer, other methods count as electronic, the credit part stays out of both.
   const gaming = shiftGaming(store, shift.account_id, shift.started_at);
-  const electronic = round2(Number(shift.electronic_total || 0) + gaming.gaming_electronic);
+  // Credit-ledger collections of this shift: cash into the drawer, the rest electronic.
+  const collected = shiftCollections(store, shift.account_id, shift.started_at);
+  const electronic = round2(Number(shift.electronic_total || 0) + gaming.gaming_electronic + collected.electronic);
   return {
     id: shift.id,
     staff_name: shift.staff_name,
     started_at: wallClock(shift.started_at),
     cards_count: sales.length,
     cards_total: cardsTotal,
-    total_amount: round2(cardsTotal + electronic + gaming.gaming_cash),
+    total_amount: round2(cardsTotal + electronic + gaming.gaming_cash + collected.cash),
     electronic_total: electronic,
     expenses_total: expenses,
-    expected_cash: round2(cardsTotal + gaming.gaming_cash - expenses),
+    expected_cash: round2(cardsTotal + gaming.gaming_cash + collected.cash - expenses),
+    tab_collections_total: collected.total,
+    tab_collections_count: collected.count,
     gaming_count: gaming.gaming_count,
     gaming_total: gaming.gaming_total,
     gaming_tab: gaming.gaming_tab,

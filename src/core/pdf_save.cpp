@@ -66,20 +66,22 @@ Result<std::filesystem::path> save_pdf(const Folders& folders, std::string_view 
         return file;
     }
 
-    return save_new_file(folder, name, bytes, now, "تعذر حفظ ملف PDF: {}");
+    return save_new_file(folder, name, bytes, now, "تعذر حفظ ملف PDF: {}", ".pdf");
 }
 
 Result<std::filesystem::path> save_new_file(const std::filesystem::path& folder,
                                             std::string_view name,
                                             std::span<const std::uint8_t> bytes,
                                             std::chrono::system_clock::time_point now,
-                                            std::string_view failure) {
+                                            std::string_view failure,
+                                            std::string_view stamped_extension) {
     // The name, then the name stamped with the seconds. Two saves within one
     // second would meet again on the stamped name, so a counter follows rather
     // than an overwrite.
     const std::filesystem::path plain(name);
     const auto stem = plain.stem().string();
-    const auto extension = plain.extension().string();
+    const auto extension =
+        stamped_extension.empty() ? plain.extension().string() : std::string(stamped_extension);
     const auto seconds =
         std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
     for (int attempt = 0; attempt < 1000; ++attempt) {

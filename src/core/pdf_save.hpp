@@ -31,11 +31,12 @@ std::string download_file_name(std::string_view suggested);
 // Writes the bytes under `name` in `folder`, never over an existing entry: a
 // taken name is followed by the name stamped with the seconds of `now`, then a
 // counter. Answers the path written; `failure` is the user's text before the
-// system's reason ("تعذر حفظ ملف PDF: {}").
+// system's reason ("تعذر حفظ ملف PDF: {}"). The stamped names end in
+// `stamped_extension` when given (PDFs: ".pdf"), else in the name's own.
 Result<std::filesystem::path>
 save_new_file(const std::filesystem::path& folder, std::string_view name,
               std::span<const std::uint8_t> bytes, std::chrono::system_clock::time_point now,
-              std::string_view failure);
+              std::string_view failure, std::string_view stamped_extension = {});
 
 // Writes the bytes and answers the full path of the file written. Errors are
 // the user's Arabic texts. `now` stamps a name that is taken in Downloads.

@@ -117,7 +117,13 @@ test('a filled #printTicket and window.print() print silently on 58 mm paper', a
   }
 });
 
-test('an A4 sheet goes to the window\'s print with only the sheet showing, then leaves', async () => {
+// A sheet as a pop-up writes it: its own body rule (which would repaint the whole application
+// if it escaped) and its own page margin of 8 mm.
+const A4_SHEET = '<style>@page { margin: 8mm } body { margin: 0; background: #ff0000 !important; color: #00ff00 } '
+  + '.zl-a4 { font-size: 22px; direction: ltr; text-align: left }</style>'
+  + '<h1 class="zl-a4">ZL-A4-CHECK 4821</h1><p>كشف حساب الشهر</p>';
+
+test('an A4 sheet goes to the window\'s print with only the sheet showing, inside its one margin, then leaves', async () => {
   const dirs = makeUserDirs();
   const pdf = join(dirs.root, 'sheet.pdf');
   // The test-only print target; LANGUAGE keeps GTK's file printer under its English name.
@@ -125,16 +131,74 @@ test('an A4 sheet goes to the window\'s print with only the sheet showing, then 
   try {
     await app.exec(`
       const win = window.open('', '_blank', 'width=960,height=760');
-      win.document.write('<style>.zl-a4 { font-size: 22px }</style><h1 class="zl-a4">ZL-A4-CHECK 4821</h1><p>كشف حساب الشهر</p>');
+      win.document.write(arguments[0]);
       win.document.close();
       win.print();
-      return true;`);
+      return true;`, A4_SHEET);
     await waitFor(() => existsSync(pdf) && readFileSync(pdf).includes('%%EOF'), { timeout: 30000, what: 'the printed PDF' });
     const text = execFileSync('pdftotext', ['-layout', pdf, '-']).toString().normalize('NFKC');
     assert.match(text, /ZL-A4-CHECK 4821/);
     assert.match(text, /كشف حساب الشهر/);
+    // The heading starts at the sheet's own 8 mm margin (22.7 pt), not 10 mm further in.
+    const bbox = execFileSync('pdftotext', ['-bbox', pdf, '-']).toString();
+    const word = /<word xMin="([\d.]+)"[^>]*>ZL-A4-CHECK<\/word>/.exec(bbox);
+    assert.ok(word, 'the heading is in the PDF');
+    const mm = (Number(word[1]) * 25.4) / 72;
+    assert.ok(mm > 6 && mm < 12, `the heading starts ${mm.toFixed(1)} mm from the paper's edge`);
     assert.doesNotMatch(text, /تسجيل الدخول/, 'the application behind the sheet is not printed');
     await waitFor(() => app.exec('return !document.getElementById("nPrintA4") && !document.body.classList.contains("n-printing-a4")'), { what: 'the sheet to leave after printing' });
+  } finally {
+    await app.stop();
+  }
+});
+
+test('an A4 sheet waiting for the printer leaves the application looking as it did', async () => {
+  // No test print target: the system's print dialog holds the sheet in the page meanwhile.
+  const app = await startDesktop({ env: { ...QUIET, LANGUAGE: 'C' } });
+  try {
+    const shot = async () => PNG.sync.read(Buffer.from(await app.call('GET', '/screenshot'), 'base64'));
+    // Text fields are left out: their caret and focus follow the window's focus, which the print
+    // dialog takes; the sheet's own body rule would repaint everything else.
+    const fields = await app.exec('return [...document.querySelectorAll("input, textarea")].map((n) => { const r = n.getBoundingClientRect(); return [r.left, r.top, r.right, r.bottom]; })');
+    const inField = (x, y) => fields.some(([l, t, r, b]) => x >= l - 4 && x <= r + 4 && y >= t - 4 && y <= b + 4);
+    const differing = (a, b) => {
+      let n = 0;
+      for (let i = 0; i < a.data.length; i += 4) {
+        if (a.data[i] === b.data[i] && a.data[i + 1] === b.data[i + 1] && a.data[i + 2] === b.data[i + 2]) continue;
+        if (!inField((i / 4) % a.width, Math.floor(i / 4 / a.width))) n++;
+      }
+      return n;
+    };
+    // The application at rest: no field to take focus back when the dialog comes and goes (the
+    // sign-in screen would), no blinking caret, its entrance animations done (two shots alike).
+    await app.exec('document.querySelectorAll("input, button").forEach((n) => { n.disabled = true; }); document.activeElement?.blur(); return true');
+    let before = await shot();
+    await waitFor(async () => {
+      const next = await shot();
+      const same = differing(before, next) === 0;
+      before = next;
+      return same;
+    }, { timeout: 20000, what: 'the application at rest' });
+    const BODY_LOOK = 'const b = getComputedStyle(document.body); return [b.backgroundColor, b.color, b.margin]';
+    const look = await app.exec(BODY_LOOK);
+    await app.exec(`
+      const win = window.open('', '_blank', 'width=960,height=760');
+      win.document.write(arguments[0]);
+      win.document.close();
+      win.print();
+      return true;`, A4_SHEET);
+    await waitFor(() => app.exec('return !!document.getElementById("nPrintA4") && document.body.classList.contains("n-printing-a4")'), { what: 'the sheet in the page' });
+    await new Promise((r) => setTimeout(r, 400));
+    assert.equal(await app.exec('return !!document.getElementById("nPrintA4")'), true, 'still waiting for the printer');
+    const during = await shot();
+    mkdirSync(SHOTS, { recursive: true });
+    writeFileSync(join(SHOTS, 'desktop-bridge-a4-during.png'), PNG.sync.write(during));
+    assert.deepEqual([during.width, during.height], [before.width, before.height]);
+    // A few hundred pixels near the fields still follow the window's focus going to the dialog;
+    // a sheet rule reaching the application (its red body) would change nearly all 1.15 million.
+    const changed = differing(before, during);
+    assert.ok(changed < 1000, `the application looks as it did (${changed} pixels changed)`);
+    assert.deepEqual(await app.exec(BODY_LOOK), look, 'the application\'s body keeps its colours');
   } finally {
     await app.stop();
   }

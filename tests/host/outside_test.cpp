@@ -5,12 +5,15 @@
 #include "core/host_services.hpp"
 #include "core/outside.hpp"
 #include "core/pdf_save.hpp"
+#include "platform/linux/outside_opener.hpp"
 
 #include "../support/scratch_dir.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
+#include <unistd.h>
 #include <sstream>
 
 namespace zl {
@@ -116,6 +119,42 @@ TEST(OutsideCommand, HandsTheAddressToTheOpenerAndAnswersItsVerdict) {
     ASSERT_FALSE(missing);
     EXPECT_NE(missing.error().find("url"), std::string::npos);
     EXPECT_EQ(outside.asked, (std::vector<std::string>{"https://wa.me/2010", "https://wa.me/2011"}));
+}
+
+// Runs `fn` with standard error going to a file; answers what was written.
+template <class Fn> std::string captured_stderr(Fn fn) {
+    testing::ScratchDir scratch;
+    const auto file = scratch / "stderr.txt";
+    std::fflush(stderr);
+    const int saved = ::dup(2);
+    FILE* out = std::fopen(file.c_str(), "w");
+    ::dup2(::fileno(out), 2);
+    fn();
+    std::fflush(stderr);
+    ::dup2(saved, 2);
+    ::close(saved);
+    std::fclose(out);
+    std::ifstream in(file);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST(GtkOutsideOpener, WithoutInputARequestIsRefusedAndLoggedWithoutItsQuery) {
+    gtk::GtkOutsideOpener opener;
+    Result<void> refused;
+    const auto log = captured_stderr(
+        [&] { refused = opener.open_outside("https://pay.example/checkout?token=s3cret"); });
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), outside_refusal_text(OutsideVerdict::no_recent_input));
+    EXPECT_EQ(log, "zellamo-desktop: outside address refused (no recent user input): "
+                   "https://pay.example\n");
+
+    Result<void> not_outside;
+    const auto second =
+        captured_stderr([&] { not_outside = opener.open_outside("file:///etc/passwd"); });
+    ASSERT_FALSE(not_outside);
+    EXPECT_EQ(second, "zellamo-desktop: outside address refused (not an outside address): file:\n");
 }
 
 TEST(DownloadName, KeepsTheExtensionAndLeavesNoWayOutOfTheFolder) {

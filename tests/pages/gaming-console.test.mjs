@@ -296,8 +296,8 @@ test('an empty lounge offers the quick set-ups; one tap adds the preset in one r
     await page.locator('[data-gm-grid]').waitFor();
     assert.deepEqual(sent.map(({ body: { request_id: id, ...rest } }) => rest), [{ prefix: 'PS4', station_type: 'ps4', count: 5, rate_single: 35, rate_multi: 55, min_charge: 10, round_step: 5 }]);
     assert.match(await toastText(page), /تمت إضافة 5 جهاز بنجاح ✓/);
-    // The other sub-pages keep the mount and say honestly that they are not here yet.
+    // The ledger sub-page shares the mount.
     await page.evaluate(() => { location.hash = '#place/tabs'; });
-    await page.locator('[data-gm-page="tabs"]').getByText('الجزء ده مش موجود في النسخة دي لسه').waitFor();
+    await page.locator('[data-gm-page="tabs"] [data-gm-tabs]').waitFor();
   });
 });

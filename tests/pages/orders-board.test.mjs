@@ -21,7 +21,8 @@ async function recordWindows(page) {
     window.open = (url, target, features) => {
       window.__opened.push({ url: String(url ?? ''), features: String(features ?? '') });
       const doc = { open() {}, write(t) { doc.html = (doc.html || '') + t; }, close() {} };
-      return { document: doc, print() {}, close() {}, set opener(v) {} };
+      const entry = window.__opened[window.__opened.length - 1];
+      return { document: doc, print() {}, close() {}, set opener(v) { entry.openerCut = v === null; } };
     };
   });
 }
@@ -173,7 +174,8 @@ test('assigning a driver from preparing: mark_delivering, the link copied, Whats
     const [wa] = await page.evaluate(() => window.__opened);
     assert.ok(wa.url.startsWith('https://wa.me/201233445566?text='), wa.url);
     assert.ok(decodeURIComponent(wa.url).includes(clip));
-    assert.equal(wa.features, 'noopener,noreferrer');
+    // Opened without "noopener" (so a blocked window reads as null) and cut from its opener at once.
+    assert.equal(wa.openerCut, true);
     await page.locator('[data-ord="menu:514"][data-ord-status="delivering"]').waitFor();
   });
 });

@@ -7,6 +7,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { screenshot } from '../support/browser.mjs';
 import { pageSession } from '../support/page-session.mjs';
+import { hostile } from '../../dev-service/lib/hostile.js';
 
 const session = pageSession();
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -32,6 +33,11 @@ test('screens at 390 and 1340 px, light and dark: link, names and control', asyn
         await page.locator(`.n-view ${marker}`).first().waitFor();
         assert.ok(!(await page.locator('.n-view').textContent()).includes(NOT_IN_BUILD));
         await screenshot(page, `router-${sub}-${width}-${theme}`);
+        if (width === 390 && sub === 'control') {
+          // The connection tag sits under the detail instead of squeezing it.
+          const widths = await page.$$eval('.n-view [data-zl-control-rows] .n-row-b', (rows) => rows.map((r) => r.getBoundingClientRect().width));
+          assert.ok(widths.length && widths.every((w) => w > 180), `control rows are ${widths.map(Math.round)} px wide`);
+        }
       }
       await openRouter(page, 'cafe', 'status');
       await page.locator('.n-view [data-zl-router-rows]').waitFor();
@@ -203,5 +209,78 @@ test('a javascript: direct link is refused', async () => {
     await page.locator('.n-view [data-n-action="control-remote"]').click();
     await page.locator('.n-sheet [data-n-action="remote-make"]').click();
     await page.locator('.n-sheet :text("لينك الدخول ما وصلش.")').waitFor();
+  });
+});
+
+// Every hostile text carries "__zlXss"; shown as text it is harmless, as markup it leaves
+// elements or handlers behind (or runs).
+async function inert(page, where) {
+  const found = await page.evaluate((sel) => {
+    const root = document.querySelector(sel);
+    const bad = [...root.querySelectorAll('img, script, svg, iframe, a, style, details, [onerror], [onload], [onclick], [onmouseover], [ontoggle]')].filter((el) => !el.closest('.n-ic, .n-btn, [data-n-icon]') && el.tagName !== 'svg').map((el) => el.outerHTML.slice(0, 80));
+    const svgs = [...root.querySelectorAll('svg')].filter((el) => [...el.attributes].some((a) => a.name.startsWith('on'))).map((el) => el.outerHTML.slice(0, 80));
+    return { bad: bad.concat(svgs), text: root.textContent, hits: window.__zlXssHits };
+  }, where);
+  assert.deepEqual(found.bad, [], `${where}: no elements made from service text`);
+  assert.deepEqual(found.hits, [], `${where}: nothing ran`);
+  return found.text;
+}
+
+test('hostile Wi-Fi names, history entries and a typed name stay text in rows, history and the preview', async () => {
+  await session.withPage(async (page) => {
+    await page.addInitScript(() => {
+      window.__zlXssHits = [];
+      window.__zlXss = (tag) => window.__zlXssHits.push(String(tag));
+    });
+    await openRouter(page, 'hostile', 'names');
+    await page.locator('.n-view [data-zl-wifi-rows]').first().waitFor();
+    await page.locator('.n-view [data-zl-history]').first().waitFor();
+    const shown = await inert(page, '.n-view [data-zl-wifi]');
+    assert.ok(shown.includes(hostile('wifi_ssid', 2)), 'the network name is shown as it came');
+    assert.ok(shown.includes(hostile('new_ssid', 0)), 'the history title is shown as it came');
+    assert.ok(shown.includes(hostile('plain_params', 8)), 'plain-text params are shown as they are');
+    assert.ok(shown.includes(hostile('output', 5)), 'the output is shown as it came');
+    const preview = await page.locator('.n-view [data-zl-wifi-preview]').textContent();
+    assert.ok(preview.includes(hostile('wifi_ssid', 2)));
+
+    await page.locator('.n-view [data-n-action="wifi-rename"]').first().click();
+    const typed = '<svg onload=__zlXss(1)>';
+    await page.fill('.n-sheet input[name="ssid"]', typed);
+    await page.waitForTimeout(100);
+    assert.match(await inert(page, '.n-sheet'), /<svg onload=__zlXss\(1\)>/, 'the live preview shows the typed name as text');
+  });
+});
+
+test('setup answers: none without a command, a hostile command shown unchanged as text', async () => {
+  await session.withPage(async (page) => {
+    await page.addInitScript(() => {
+      window.__zlXssHits = [];
+      window.__zlXss = (tag) => window.__zlXssHits.push(String(tag));
+    });
+    await openRouter(page, 'cafe', 'link');
+    await page.locator('.n-view [data-zl-link]').waitFor();
+    const register = async () => {
+      await page.locator('[data-n-action="router-setup"]').first().click();
+      await page.locator('.n-sheet [data-n-action="save"]').click();
+      await page.locator('.n-dialog [data-n-confirm]').click();
+      await toast(page, 'الراوتر اتسجّل على حسابك');
+      const result = sheet(page, 'كود ربط الراوتر');
+      await result.waitFor();
+      return result;
+    };
+
+    await session.svc.injectFault('POST /onboarding/setup', { kind: 'status', status: 200, body: { ok: true, nas_ip: '10.5.5.9' } });
+    let result = await register();
+    await result.locator(':text("كود الربط ما وصلش. كلّم الدعم عشان يساعدك.")').waitFor();
+    assert.equal(await result.locator('pre, [data-n-action="setup-copy"], [data-n-action="setup-share"]').count(), 0, 'nothing to copy or share');
+    await result.locator('[data-n-close]').first().click();
+    await result.waitFor({ state: 'detached' });
+
+    const command = '/tool fetch url="https://x/</pre><img src=x onerror=__zlXss(\'cmd\')>" ; $(__zlXss "sh")';
+    await session.svc.injectFault('POST /onboarding/setup', { kind: 'status', status: 200, body: { ok: true, nas_ip: '<b>10.5.5.10</b>', setup_command: command } });
+    result = await register();
+    assert.equal(await result.locator('pre').textContent(), command, 'the command is shown exactly as it came');
+    await inert(page, '.n-sheet');
+    assert.equal(await result.locator('b:text("10.5.5.10")').count(), 0, 'the subtitle is text');
   });
 });

@@ -71,8 +71,8 @@ test('hotel owner: the rooms task with its meter and the rooms shortcut; navigat
     await session.svc.waitForRequests({ path: '/api/v1/menu-orders' }, 2);
     await page.waitForFunction(() => document.querySelector('.n-view [data-today-tasks] .n-task')?.textContent.includes('طلبين'));
     const v = await read(page);
-    assert.deepEqual(v.tasks, ['طلبين جداد مستنيين تأكيدك', '2 من 4 غرفة مشغولة', 'كروت «يوم كامل» قربت تخلص']);
-    assert.equal(await page.locator('.n-view [data-today-tasks] .n-meter[aria-label="الإشغال"]').getAttribute('aria-valuenow'), '50');
+    assert.deepEqual(v.tasks, ['طلبين جداد مستنيين تأكيدك', '3 من 7 غرفة مشغولة', 'كروت «يوم كامل» قربت تخلص']);
+    assert.equal(await page.locator('.n-view [data-today-tasks] .n-meter[aria-label="الإشغال"]').getAttribute('aria-valuenow'), '43');
     assert.equal(v.shortcuts[5], 'place/list');
     assert.equal(v.growth, 'أعلى 17.1% من الشهر اللي فات');
     await screenshot(page, 'today-hotel-1340-light');

@@ -114,6 +114,35 @@ export function fakePdfOpener(dirs) {
   return log;
 }
 
+// A default browser for this user's folders (web, mail and telephone addresses) that writes
+// down each address it was asked to open, one a line. Answers the log's path; it is kept beside
+// any other default program already set (fakePdfOpener).
+export function fakeBrowser(dirs) {
+  const script = join(dirs.root, 'browser.sh');
+  const log = join(dirs.root, 'browsed.txt');
+  writeFileSync(script, `#!/bin/sh\nprintf '%s\\n' "$@" >> '${log}'\n`);
+  chmodSync(script, 0o755);
+  const apps = join(dirs.data, 'applications');
+  mkdirSync(apps, { recursive: true });
+  const schemes = ['http', 'https', 'mailto', 'tel'];
+  writeFileSync(join(apps, 'zl-test-browser.desktop'), [
+    '[Desktop Entry]', 'Type=Application', 'Name=Browser recorder', `Exec=${script} %u`,
+    `MimeType=${schemes.map((s) => `x-scheme-handler/${s}`).join(';')};`, 'NoDisplay=true', '',
+  ].join('\n'));
+  const list = join(dirs.config, 'mimeapps.list');
+  let text = '';
+  try { text = readFileSync(list, 'utf8'); } catch { /* none yet */ }
+  if (!text.includes('[Default Applications]')) text += '[Default Applications]\n';
+  text += schemes.map((s) => `x-scheme-handler/${s}=zl-test-browser.desktop\n`).join('');
+  writeFileSync(list, text);
+  return log;
+}
+
+// The addresses the recording browser was asked to open so far.
+export function browsed(log) {
+  try { return readFileSync(log, 'utf8').split('\n').filter(Boolean); } catch { return []; }
+}
+
 // The service origin this build's window talks to (its content policy allows no other), from
 // the CMake cache; the stand-in must listen there for a signed-in window.
 export function builtServiceOrigin() {

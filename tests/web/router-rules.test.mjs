@@ -5,7 +5,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { canManageRouters, knownNumber, mainRouter, pathNodes, reading, routerDetails, routerName } from '../../dist/js/pages/router/data.js?v=112';
-import { calendarItems, chartSeries, hasTelemetry, stability } from '../../dist/js/pages/router/telemetry.js?v=112';
+import { calendarItems, chartSeries, hasTelemetry, stability, MAX_DRAWN } from '../../dist/js/pages/router/telemetry.js?v=112';
 import { claimBody, claimDefaults, claimErrorText, networkOptions, normalizeDeviceCode, isDeviceCode, pollDelay, sortDevices, ssidError, validateClaim, deviceNetwork } from '../../dist/js/pages/router/devices.js?v=112';
 import { downloadName, formatSize, sourceLabel, uploadTooBig, MAX_UPLOAD_BYTES } from '../../dist/js/pages/router/guard.js?v=112';
 
@@ -77,6 +77,33 @@ test('chart series: only known values; the axis is first, ⌊n/2⌋ and last', (
   assert.equal(hasTelemetry({ points: [], outages: [], summary: { samples_count: 0 } }), false);
   assert.equal(hasTelemetry({ points: [], outages: [{ ongoing: true }], summary: {} }), true);
   assert.equal(hasTelemetry({ points: [], summary: { samples_count: '3' } }), true);
+});
+
+test('a day of 2-minute samples is drawn in spans that keep the worst share and the highest reading', () => {
+  const day = Array.from({ length: 720 }, (_, i) => {
+    const hh = String(Math.floor(i / 30)).padStart(2, '0');
+    const mm = String((i % 30) * 2).padStart(2, '0');
+    return { ts: `2025-03-01 ${hh}:${mm}`, label: `${hh}:${mm}`, online_pct: 100, cpu_pct: 10 };
+  });
+  day[7].online_pct = 35; // inside the second span of six
+  day[13].online_pct = undefined; // the third span: unknown, never green
+  day[14].online_pct = 60;
+  day[500].cpu_pct = 97; // one spike
+  day[719].cpu_pct = null;
+  const cells = calendarItems(day);
+  assert.equal(cells.length, MAX_DRAWN);
+  assert.deepEqual(cells.slice(0, 4).map((c) => c.status), ['ok', 'down', 'warn', 'ok']);
+  assert.match(cells[1].label, / · 00:14 · 35%$/, 'the span shows its worst sample');
+  assert.match(cells[2].label, / · 00:26 · —$/);
+  const cpu = chartSeries(day, 'cpu_pct');
+  assert.equal(cpu.values.length, MAX_DRAWN);
+  assert.equal(Math.max(...cpu.values), 97, 'the spike survives');
+  assert.equal(cpu.values.filter((v) => v === 97).length, 1);
+  assert.match(cpu.labels[1], / · 00:12 · 00:12$/, 'a span is labelled with its first point');
+  assert.deepEqual(cpu.axis, ['00:00', '11:58', '23:56'], 'the axis still spans every known point');
+  const few = day.slice(0, MAX_DRAWN);
+  assert.equal(chartSeries(few, 'ram_pct').values.length, 0);
+  assert.equal(calendarItems(few).length, MAX_DRAWN, 'up to the limit every sample is its own cell');
 });
 
 test('normalizeDeviceCode: forgiving input, Arabic-Indic digits made Latin, short codes refused', () => {

@@ -30,7 +30,7 @@ test('task list of each seed account, in order', async () => {
     cafe: ['طلبين جداد مستنيين تأكيدك', LOW, 'كروت «باقة 5 جيجا» خلصت'],
     norouters: ['اربط الراوتر الأول', LOW],
     offline: ['النت واقف عند الراوتر'], // its day cards were restocked by a batch locked to a design
-    hotel: ['طلب جديد مستني تأكيدك', '2 من 4 غرفة مشغولة', LOW],
+    hotel: ['طلب جديد مستني تأكيدك', '3 من 7 غرفة مشغولة', LOW],
     restaurant: ['3 طلبات جديدة مستنية تأكيدك', '2 من 3 طاولة مشغولة', LOW],
     admin: ['طلب جديد مستني تأكيدك', '1 من 1 غرفة مشغولة', LOW],
     gaming: ['طلب جديد مستني تأكيدك', 'صالة البلايستيشن والأجهزة', LOW],
@@ -46,7 +46,7 @@ test('task list of each seed account, in order', async () => {
   assert.equal(offline.hot, true, 'router down is urgent');
   assert.deepEqual(offline.button, { label: 'حالة الراوتر', shell: 'router' });
   const hotel = buildTasks(await dashboardInputs('hotel')).find((t) => t.id === 'venue');
-  assert.equal(hotel.meter, 50);
+  assert.equal(hotel.meter, 43);
   assert.deepEqual(hotel.button, { label: 'افتح الغرف', go: 'place' });
 });
 

@@ -10,6 +10,7 @@ namespace {
 
 constexpr const char* host_world = "zellamo-host";
 constexpr const char* handler_name = "zlHost";
+constexpr const char* input_handler_name = "zlInput";
 
 // Main world, top frame, before any page script. Everything it needs is taken
 // before the page runs, so a page that later replaces JSON or dispatchEvent
@@ -96,6 +97,13 @@ constexpr const char* channel_script = R"JS((() => {
       (reply) => answer(typeof reply === 'string' ? reply : JSON.stringify({ id, ok: false, error: 'رد غير صالح من التطبيق' })),
       (err) => answer(JSON.stringify({ id, ok: false, error: String(err && err.message || err) })));
   }, true);
+  // The user's own presses and keys (never a script's: those are not trusted) tell the host
+  // that an outside address asked for shortly after is the user's wish.
+  const input = window.webkit.messageHandlers.zlInput;
+  if (input) {
+    const seen = (event) => { if (event.isTrusted) input.postMessage(''); };
+    for (const type of ['pointerdown', 'keydown', 'touchstart']) window.addEventListener(type, seen, true);
+  }
 })();)JS";
 
 constexpr const char* dispatch_event_function =
@@ -113,6 +121,10 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
     GObjectPtr<JSCValue> result(jsc_value_new_string(jsc_value_get_context(value), answer.c_str()));
     webkit_script_message_reply_return_value(reply, result.get());
     return TRUE;
+}
+
+void on_input_message(WebKitUserContentManager*, gpointer, gpointer bridge_ptr) {
+    static_cast<Bridge*>(bridge_ptr)->user_input();
 }
 
 WebKitUserScript* user_script(const char* source, const char* world, const char* const* allow) {
@@ -142,6 +154,17 @@ void Bridge::install(WebKitUserContentManager* manager) {
     g_signal_connect(manager,
                      (std::string("script-message-with-reply-received::") + handler_name).c_str(),
                      G_CALLBACK(on_message), this);
+    webkit_user_content_manager_register_script_message_handler_in_world(manager, input_handler_name,
+                                                                host_world);
+    g_signal_connect(manager,
+                     (std::string("script-message-received::") + input_handler_name).c_str(),
+                     G_CALLBACK(on_input_message), this);
+}
+
+void Bridge::user_input() {
+    const char* uri = view_ != nullptr ? webkit_web_view_get_uri(view_) : nullptr;
+    if (on_input_ && uri != nullptr && is_app_page(uri, context_.config))
+        on_input_();
 }
 
 std::string Bridge::answer(std::string_view message) {

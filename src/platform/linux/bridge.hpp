@@ -12,6 +12,7 @@
 #include "core/host_services.hpp"
 #include "core/json.hpp"
 
+#include <functional>
 #include <string_view>
 
 typedef struct _WebKitUserContentManager WebKitUserContentManager;
@@ -30,6 +31,11 @@ class Bridge {
     // Calls every event.listen handler for `name` with {payload}. Errors ignored.
     void emit_event(std::string_view name, const Json& payload);
 
+    // Called for each trusted press, key or touch the isolated world reports
+    // while the view shows the application's page.
+    void on_input(std::function<void()> callback) { on_input_ = std::move(callback); }
+    void user_input();
+
     // Answers one message from the isolated world (JSON text in, JSON text out).
     std::string answer(std::string_view message);
 
@@ -38,6 +44,7 @@ class Bridge {
     const CommandTable& table_;
     HostServices& services_;
     WebKitWebView* view_ = nullptr;
+    std::function<void()> on_input_;
 };
 
 } // namespace zl::gtk

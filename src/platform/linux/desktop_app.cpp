@@ -303,6 +303,7 @@ Result<void> DesktopApp::build_window() {
         "settings", settings.get(), "is-controlled-by-automation", automation_, nullptr));
     bridge_.attach(view_);
     outside_.watch(GTK_WIDGET(view_));
+    bridge_.on_input([this] { outside_.note_input(); });
     services_.outside = &outside_;
     const GdkRGBA transparent{0, 0, 0, 0};
     webkit_web_view_set_background_color(view_, &transparent);

@@ -87,7 +87,8 @@ void on_finished(WebKitDownload* download, gpointer) {
 }
 
 void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer saver_ptr) {
-    auto* transfer = new Transfer{static_cast<DownloadSaver*>(saver_ptr)};
+    auto* transfer = new Transfer;
+    transfer->saver = static_cast<DownloadSaver*>(saver_ptr);
     g_object_set_data_full(G_OBJECT(download), "zl-transfer", transfer, forget);
     g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), nullptr);
     g_signal_connect(download, "failed", G_CALLBACK(on_failed), nullptr);

@@ -1,8 +1,9 @@
 #pragma once
 // Outside addresses to the default browser under the input rule of
 // core/outside.hpp. The clock is the user's last press, key or touch in the
-// window, seen by GTK before the web view gets it; nothing the page's scripts
-// do can move it.
+// window, seen by GTK before the web view gets it and, for input that reaches
+// WebKit directly, by the bridge's isolated world from trusted events only;
+// nothing the page's scripts do can move it.
 #include "core/outside.hpp"
 
 #include <chrono>
@@ -21,6 +22,10 @@ class GtkOutsideOpener final : public OutsideOpener {
 
     // Starts watching the widget's (the web view's) input.
     void watch(GtkWidget* widget);
+
+    // The user's input as the page's isolated world saw it (trusted events
+    // only); WebDriver's input reaches WebKit without passing through GTK.
+    void note_input() { last_input_ = std::chrono::steady_clock::now(); }
 
     // Opens under the rule; a refusal is written to the log with the
     // address's scheme and host only.

@@ -10,7 +10,7 @@ import { openSheet, toast, closeThenNavigate } from '../../ui2/sheets.js?v=112';
 import { api } from '../../api.js?v=112';
 import { isSoundEnabled, setSoundEnabled, playOrderBell } from '../../alerts.js?v=112';
 import { formSheet, isUncertain, actionButton } from '../manage.js?v=112';
-import { actionLink, copyVenueLink, sheetActions, telephone, whatsappLink } from '../venue_tools.js?v=112';
+import { actionLink, copyVenueLink, openOutside, sheetActions, telephone, whatsappLink } from '../venue_tools.js?v=112';
 import { idPart, keepSheet, stamp } from '../place/shared.js?v=112';
 import {
   active, billPaymentText, driverLink, needsDriver, orderKey, orderPlace, orderTitle, orderTotal, orderTypes,
@@ -29,16 +29,6 @@ const GONE_TEXT = 'حدّث الطلبات وجرّب تاني.';
 
 const text = (v) => (v === null || v === undefined ? '' : String(v));
 const trimmed = (v) => text(v).trim();
-
-// Outside addresses (WhatsApp) open cut off from this page.
-function openOutside(url) {
-  if (!url) return null;
-  try {
-    return window.open(url, '_blank', 'noopener,noreferrer');
-  } catch {
-    return null;
-  }
-}
 
 // ---------------------------------------------------------------------------------------
 // Local settings

@@ -13,6 +13,7 @@ import {
   STATION_TYPES, PAYMENT_METHODS, stationMeta, paymentLabel, modeLabel, sessionMode, sessionPlannedMin, itemLabel, itemQty, itemSubtotal,
   computeLiveSession, estimateCheckout, tabSplit, toPiastres, moneyText, startEstimate, startMinutes, currentRate, gamingReceiptHtml, sessionIsTimed,
 } from './gaming-data.js?v=112';
+import { collectAmount, newTabAmount } from './gaming-ledger.js?v=112';
 
 const e = escapeHTML;
 const RECEIPT_FEATURES = 'width=360,height=640';
@@ -590,3 +591,90 @@ export function openBulkStationsSheet(lounge, { trigger } = {}) {
   return keepSheet(lounge.scope, sheet);
 }
 
+
+// ---------------------------------------------------------------------------------------
+// Credit ledger
+
+const SETTLE_METHODS = [
+  { value: 'cash', label: 'كاش (في الدرج)' },
+  { value: 'instapay', label: 'إنستاباي' },
+  { value: 'wallet', label: 'فودافون كاش / محفظة' },
+];
+
+// A ledger write: never repeated when its answer is lost; the ledger is read again and the
+// sheet closes with the warning, so the cashier checks before trying again.
+async function ledgerWrite(sheet, request, { onSaved, message }) {
+  try {
+    await submitMutation(request, { refresh: onSaved, uncertain: true, message });
+  } catch (err) {
+    if (err?.uncertain) {
+      toast(err.message, 'error');
+      sheet.close({ force: true });
+      return;
+    }
+    throw err;
+  }
+  sheet.close({ force: true });
+}
+
+export function openNewTabSheet({ trigger, onSaved, scope } = {}) {
+  const fields = raw([
+    inputCell({ label: 'اسم العميل', name: 'customer_name', required: 'اكتب اسم العميل', maxlength: 80 }),
+    inputCell({ label: 'رقم الموبايل (اختياري)', name: 'phone', type: 'tel', maxlength: 20 }),
+    moneyCell({ label: 'مبلغ الآجل (ج.م)', name: 'amount' }),
+    textareaCell({ label: 'ملاحظة (اختياري)', name: 'note', rows: 2, maxlength: 300 }),
+  ].join(''));
+  const sheet = formSheet({
+    title: 'تسجيل آجل / عميل جديد',
+    subtitle: 'سجّل مبلغ آجل على عميل دائم أو افتح له حساب في الدفتر',
+    fields,
+    label: 'حفظ في دفتر الآجل',
+    trigger,
+    validate: (values) => {
+      if (!String(values.customer_name || '').trim()) return { customer_name: 'اكتب اسم العميل' };
+      const a = newTabAmount(values.amount);
+      return a.error ? { amount: a.error } : null;
+    },
+    submit: async (values) => {
+      const body = {
+        customer_name: String(values.customer_name || '').trim(), phone: String(values.phone || '').trim(),
+        amount: sendMoney(newTabAmount(values.amount).piastres || 0), note: String(values.note || '').trim(),
+      };
+      await ledgerWrite(sheet, () => gamingWrite('/gaming/tabs', { body }), { onSaved, message: 'تم الحفظ في دفتر الآجل ✓' });
+    },
+  });
+  sheet.element.dataset.gmSheet = 'tab-new';
+  return scope ? keepSheet(scope, sheet) : sheet;
+}
+
+export function openSettleTabSheet({ tab, trigger, onSaved, scope } = {}) {
+  const t = tab && typeof tab === 'object' ? tab : {};
+  const who = t.customer_name === null || t.customer_name === undefined || t.customer_name === '' ? 'عميل' : String(t.customer_name);
+  const balance = Math.max(0, toPiastres(t.balance));
+  const fields = raw([
+    moneyCell({ label: 'المبلغ المحصّل (ج.م)', name: 'amount', value: balance / 100 }),
+    radioCards({ label: 'طريقة الدفع', name: 'payment_method', options: SETTLE_METHODS, value: 'cash', cols: 3 }),
+    textareaCell({ label: 'ملاحظة (اختياري)', name: 'note', rows: 2, maxlength: 300 }),
+  ].join(''));
+  const sheet = formSheet({
+    title: `تحصيل من ${who}`,
+    subtitle: `إجمالي المستحق الحالي: ${moneyText(balance)} · يُضاف تلقائياً لإجمالي الوردية`,
+    fields,
+    label: 'تأكيد التحصيل',
+    trigger,
+    validate: (values) => {
+      const a = collectAmount(values.amount);
+      return a.error ? { amount: a.error } : null;
+    },
+    submit: async (values) => {
+      const { piastres } = collectAmount(values.amount);
+      const method = SETTLE_METHODS.some((m) => m.value === values.payment_method) ? values.payment_method : 'cash';
+      // The service refuses more than the balance (409) with its own message, shown in the form.
+      await ledgerWrite(sheet, () => gamingWrite(`/gaming/tabs/${idPart(t.id)}/settle`, {
+        body: { amount: sendMoney(piastres), payment_method: method, note: String(values.note || '').trim() },
+      }), { onSaved, message: `تم تحصيل ${moneyText(piastres)} بنجاح ✓` });
+    },
+  });
+  sheet.element.dataset.gmSheet = 'tab-settle';
+  return scope ? keepSheet(scope, sheet) : sheet;
+}

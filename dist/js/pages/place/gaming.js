@@ -1,7 +1,7 @@
 // The gaming lounge console (place page of a gaming venue): the station grid with its live
 // one-second clock, quick actions, the station menu, timed-session alerts, the last receipt,
 // and the header actions. Sub-pages other than `live` share the mount (overview, alerts,
-// last receipt); the ledger, history and reports are not part of this build yet.
+// last receipt); the ledger, history and reports draw from place/gaming-ledger.js.
 import { api } from '../../api.js?v=112';
 import { raw, button, stats, chips, empty, iconButton } from '../../ui2/components.js?v=112';
 import { escapeHTML, delegate, formatNumber } from '../../ui2/helpers.js?v=112';
@@ -15,8 +15,9 @@ import {
 } from './gaming-data.js?v=112';
 import {
   openStartSessionSheet, openSessionControlSheet, openCheckoutSheet, confirmCancelSession, openStationFormSheet, openBulkStationsSheet,
-  confirmDeleteStation, printGamingReceipt, addStationsInBulk, gamingWrite,
+  confirmDeleteStation, printGamingReceipt, addStationsInBulk, gamingWrite, openNewTabSheet, openSettleTabSheet,
 } from './gaming-sheets.js?v=112';
+import { tabsView, historyView, gamingReportView, periodChips, historyReceipt, PERIODS } from './gaming-ledger.js?v=112';
 
 const e = escapeHTML;
 export const NOT_IN_BUILD = 'الجزء ده مش موجود في النسخة دي لسه';
@@ -69,6 +70,8 @@ const STYLE = `
 .n-gm-mi span,.n-gm-pick span{font-size:12px;color:var(--n-mut)}.n-gm-list{display:flex;flex-direction:column;gap:6px}
 .n-gm-bump{display:flex;flex-wrap:wrap;gap:6px}.n-gm-hm{display:grid;grid-template-columns:1fr 1fr;gap:8px}
 .n-gm-bill{display:flex;flex-direction:column;gap:4px;padding:10px;border-radius:12px;background:var(--n-bg)}
+.n-gm-tab-e{display:inline-flex;gap:8px;align-items:center;flex-wrap:wrap;justify-content:flex-end}
+.n-gm-long>*{content-visibility:auto;contain-intrinsic-size:auto 64px}
 @media (max-width:720px){.n-gm>.n-stats{grid-template-columns:repeat(2,1fr);gap:8px}.n-gm>.n-stats .n-stat{padding:10px 12px}
 .n-gm .n-place-scroll .n-stats{display:flex;overflow-x:auto;gap:8px}.n-gm .n-place-scroll .n-stat{flex:1 0 84px;padding:8px 12px}
 .n-gm .n-place-scroll .n-stat-v{font-size:18px}}
@@ -99,7 +102,7 @@ export function mountGaming(host, ctx, options = {}) {
   const { scope, view } = page;
   const st = {
     sub: SUBS.has(options.sub) ? options.sub : 'live', status: 'all', kind: 'all', readAt: Date.now(), lastReceipt: null, quick: null,
-    warned: new Set(), ended: new Set(),
+    warned: new Set(), ended: new Set(), days: 30, deleting: new Set(),
   };
 
   const overview = resource(scope, async (signal) => {
@@ -107,14 +110,27 @@ export function mountGaming(host, ctx, options = {}) {
     st.readAt = Date.now();
     return answer && typeof answer === 'object' ? answer : {};
   }, () => draw());
-  const tabs = resource(scope, (signal) => api('/gaming/tabs', { signal }), () => {});
+  const tabs = resource(scope, (signal) => api('/gaming/tabs', { signal }), () => {
+    if (st.sub === 'tabs') draw();
+  });
+  const report = resource(scope, (signal) => api(`/gaming/analytics?days=${st.days}`, { signal }), () => {
+    if (st.sub === 'reports') draw();
+  });
+  // Overview first, then the report when it is shown, then the ledger.
+  const reloadAll = () => {
+    const reads = [overview.load()];
+    if (st.sub === 'reports') reads.push(report.load());
+    reads.push(tabs.load());
+    return Promise.all(reads);
+  };
+  const reloadLedger = () => tabs.load();
   const stations = () => (Array.isArray(overview.data?.stations) ? overview.data.stations.filter((s) => s && typeof s === 'object') : []);
   const lounge = {
     scope,
     data: () => overview.data,
     readAt: () => st.readAt,
     tabs: () => (Array.isArray(tabs.data?.tabs) ? tabs.data.tabs : []),
-    reload: () => Promise.all([overview.load(), tabs.load()]),
+    reload: reloadAll,
     setLastReceipt: (r) => {
       st.lastReceipt = r;
       draw();
@@ -129,6 +145,7 @@ export function mountGaming(host, ctx, options = {}) {
       parts.push(actionButton('جهاز جديد', 'gm-new', { variant: 'pri', icon: 'plus' }));
       parts.push(actionButton('إضافة مجموعة', 'gm-bulk', { variant: 'out' }));
     }
+    if (st.sub === 'tabs') parts.push(actionButton('تسجيل آجل جديد', 'gm-tab-new', { variant: 'pri', icon: 'plus' }));
     parts.push(actionButton('تحديث', 'gm-reload', { variant: 'out', icon: 'undo', disabled: overview.pending }));
     page.actionsHost.innerHTML = parts.join('');
   };
@@ -210,8 +227,17 @@ ${button('ابدأ جلسة جديدة', { variant: 'pri', wide: true, size: 'sm
   function draw() {
     if (!page.alive) return;
     headActions();
-    if (st.sub !== 'live') {
-      view.innerHTML = `<div class="n-gm" data-gm-page="${e(st.sub)}">${empty(NOT_IN_BUILD, 'هيتضاف مع تحديث قريب للتطبيق.', { icon: 'info' })}</div>`;
+    if (st.sub === 'tabs') {
+      view.innerHTML = `<div class="n-gm" data-gm-page="tabs">${tabs.view((data) => raw(tabsView(data)), { retry: 'gm-tab-retry', label: 'بنحمّل دفتر الآجل…' })}</div>`;
+      return;
+    }
+    if (st.sub === 'history') {
+      view.innerHTML = `<div class="n-gm" data-gm-page="history">${overview.view((data) => raw(historyView(data)), { retry: 'gm-retry', label: 'بنحمّل الصالة…' })}</div>`;
+      return;
+    }
+    if (st.sub === 'reports') {
+      const body = report.view((data) => raw(gamingReportView(data, st.days)), { retry: 'gm-report-retry', label: 'بنجهّز تقارير الصالة…' });
+      view.innerHTML = `<div class="n-gm" data-gm-page="reports">${periodChips(st.days)}${body}</div>`;
       return;
     }
     const body = overview.view((data) => raw(liveView(data)), { retry: 'gm-retry', label: 'بنحمّل الصالة…' });
@@ -321,6 +347,25 @@ ${button('ابدأ جلسة جديدة', { variant: 'pri', wide: true, size: 'sm
       });
   }
 
+  // A settled account goes without a confirmation; one delete per account at a time.
+  async function deleteTab(id, node) {
+    const key = String(id ?? '');
+    if (st.deleting.has(key) || scope.disposed) return;
+    st.deleting.add(key);
+    if (node) node.disabled = true;
+    try {
+      await submitMutation(() => api(`/gaming/tabs/${idPart(id)}`, { method: 'DELETE' }), {
+        refresh: reloadLedger, uncertain: true, message: 'تم حذف الحساب من دفتر الآجل ✓',
+      });
+    } catch (err) {
+      toast(err && err.message ? err.message : 'تعذر الحذف', 'error');
+      if (!err?.uncertain) reloadLedger();
+    } finally {
+      st.deleting.delete(key);
+      if (node && node.isConnected) node.disabled = false;
+    }
+  }
+
   const find = (id) => findId(stations(), id);
   page.actions((action, node, event) => {
     const s = node.dataset.nId !== undefined ? find(node.dataset.nId) : null;
@@ -329,6 +374,36 @@ ${button('ابدأ جلسة جديدة', { variant: 'pri', wide: true, size: 'sm
       case 'gm-retry':
         lounge.reload();
         break;
+      case 'gm-tab-retry':
+        reloadLedger();
+        break;
+      case 'gm-report-retry':
+        report.load();
+        break;
+      case 'gm-period': {
+        const days = Number(node.dataset.nId);
+        if (!PERIODS.some(([d]) => d === days) || days === st.days) break;
+        st.days = days;
+        report.load();
+        break;
+      }
+      case 'gm-tab-new':
+        openNewTabSheet({ trigger: node, onSaved: reloadLedger, scope });
+        break;
+      case 'gm-tab-settle': {
+        const tab = findId(lounge.tabs(), node.dataset.nId);
+        if (tab) openSettleTabSheet({ tab, trigger: node, onSaved: reloadLedger, scope });
+        break;
+      }
+      case 'gm-tab-del':
+        deleteTab(node.dataset.nId, node);
+        break;
+      case 'gm-h-print': {
+        const closed = Array.isArray(overview.data?.recent_closed) ? overview.data.recent_closed : [];
+        const c = closed[Number(node.dataset.nId)];
+        if (c && typeof c === 'object') printGamingReceipt(historyReceipt(c));
+        break;
+      }
       case 'gm-new':
         openStationFormSheet(lounge, null, { trigger: node });
         break;
@@ -396,11 +471,13 @@ ${button('ابدأ جلسة جديدة', { variant: 'pri', wide: true, size: 'sm
     options.setSubHandler((sub) => {
       st.sub = SUBS.has(sub) ? sub : 'live';
       draw();
+      if (st.sub === 'reports' && !report.data && !report.pending) report.load();
     });
   }
 
   draw();
   overview.load();
+  if (st.sub === 'reports') report.load();
   // The ledger is read at mount whatever the sub-page: checkout offers its accounts.
   tabs.load();
   return () => scope.dispose();

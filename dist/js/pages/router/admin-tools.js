@@ -11,7 +11,7 @@ import { inputCell, selectCell, switchCell, textareaCell } from '../../ui2/forms
 import { latinDigits } from '../../ui2/helpers.js?v=112';
 import { toast, confirmDialog, openSheet } from '../../ui2/sheets.js?v=112';
 import { actionButton, formSheet, isUncertain } from '../manage.js?v=112';
-import { closeButton, httpUrl, sheetActions, whatsappShare } from '../venue_tools.js?v=112';
+import { closeButton, httpUrl, openOutside, sheetActions, whatsappShare } from '../venue_tools.js?v=112';
 import { idPart } from '../place/shared.js?v=112';
 import { routerName } from './data.js?v=112';
 
@@ -29,27 +29,6 @@ async function quietly(refresh) {
 
 // ---------------------------------------------------------------------------------------
 // Outside windows and copying
-
-// Opens an outside address in a new window cut off from this page. With "noopener" in the
-// features `window.open` answers null even when it opened, so the opener is cut by hand;
-// null here means the browser blocked it.
-export function openOutside(url) {
-  const target = httpUrl(url);
-  if (!target || typeof window === 'undefined') return null;
-  let win = null;
-  try {
-    win = window.open(target, '_blank');
-  } catch {
-    win = null;
-  }
-  if (!win) return null;
-  try {
-    win.opener = null;
-  } catch {
-    // Some hosts give a window without an opener to cut.
-  }
-  return win;
-}
 
 async function writeClipboard(value) {
   const clipboard = typeof navigator !== 'undefined' ? navigator.clipboard : null;
@@ -75,9 +54,10 @@ export async function copyRouterValue(value, label) {
   return false;
 }
 
+// A share the user pressed: WhatsApp asks whom to send it to. Answers whether it opened.
 export function shareWithTechnician(message) {
   const url = whatsappShare(message);
-  return url ? openOutside(url) : null;
+  return url ? openOutside(url) : Promise.resolve(false);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -93,6 +73,14 @@ export const SYSTEMS = Object.freeze([
 export function installSystems(cmds) {
   const all = cmds && typeof cmds === 'object' ? cmds : {};
   return SYSTEMS.filter(([key]) => typeof all[key] === 'string' && all[key].trim() !== '').map(([key, label]) => ({ key, label, command: all[key] }));
+}
+
+// The tunnel address and one copy button per system that came; the commands themselves stay
+// in memory until the user copies one.
+export function installButtons(codes, wgIp = '') {
+  const head = wgIp ? banner(`عنوان الربط ${wgIp}`, { tone: 'ok', icon: 'router' }) : '';
+  const buttons = (Array.isArray(codes) ? codes : []).map((c) => actionButton(`انسخ كود ${c.label}`, 'install-copy', { id: c.key, variant: 'out', wide: true, icon: 'copy' })).join('');
+  return `<div class="n-stack">${head}${buttons}</div>`;
 }
 
 const INSTALL_STEPS = ['جهّز كود نظام الراوتر', 'افتح Terminal في الراوتر والصق الكود', 'حدّث الحالة بعد ما الراوتر يتصل'];
@@ -123,11 +111,8 @@ export function openInstallCode(router, { trigger, refresh } = {}) {
     provisionBtn.disabled = running;
     if (running) area.innerHTML = loading({ label: 'بنجهّز الأكواد…', rows: 1 });
     else if (error) area.innerHTML = errorState(error, { retry: 'install-provision' });
-    else if (codes) {
-      const head = wgIp ? banner(`عنوان الربط ${wgIp}`, { tone: 'ok', icon: 'router' }) : '';
-      const buttons = codes.map((c) => actionButton(`انسخ كود ${c.label}`, 'install-copy', { id: c.key, variant: 'out', wide: true, icon: 'copy' })).join('');
-      area.innerHTML = `<div class="n-stack">${head}${buttons}</div>`;
-    } else area.innerHTML = '';
+    else if (codes) area.innerHTML = installButtons(codes, wgIp);
+    else area.innerHTML = '';
   };
 
   const provision = async () => {
@@ -330,6 +315,8 @@ export function openPaymentDigestSettings({ trigger } = {}) {
 // ---------------------------------------------------------------------------------------
 // Direct access
 
+const LINK_NOT_OPENED = 'لينك الدخول ما اتفتحش في نافذة جديدة.';
+
 export function openRemoteLink(router, { trigger } = {}) {
   if (!router) return null;
   let url = '';
@@ -381,15 +368,13 @@ export function openRemoteLink(router, { trigger } = {}) {
       controller.abort();
     }
     if (sheet.scope.disposed) return;
-    if (got) {
-      url = got;
-      // A blocked window: the clipboard, else (sheet still open) the manual-copy prompt.
-      if (!openOutside(got)) {
-        if (await writeClipboard(got)) toast('لينك الدخول اتنسخ', 'success');
-        else if (!sheet.scope.disposed && typeof window.prompt === 'function') window.prompt('انسخ لينك الدخول', got);
-      }
-    }
+    if (got) url = got;
     draw();
+    // A blocked window: the clipboard, else (sheet still open) the manual-copy prompt.
+    if (got && !(await openOutside(got, { blocked: LINK_NOT_OPENED }))) {
+      if (await writeClipboard(got)) toast('لينك الدخول اتنسخ', 'success');
+      else if (!sheet.scope.disposed && typeof window.prompt === 'function') window.prompt('انسخ لينك الدخول', got);
+    }
   };
 
   sheetActions(sheet, (action) => {

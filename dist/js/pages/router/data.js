@@ -4,7 +4,7 @@
 import { api } from '../../api.js?v=112';
 import { state } from '../../state.js?v=112';
 import { formatNumber, latinDigits } from '../../ui2/helpers.js?v=112';
-import { equalsId, detail, isolate, stamp } from '../place/shared.js?v=112';
+import { equalsId, dayLabel, detail, isolate } from '../place/shared.js?v=112';
 
 const text = (v) => (v === null || v === undefined || typeof v === 'object' ? '' : String(v).trim());
 
@@ -17,8 +17,22 @@ export function routerName(router) {
   return text(router?.shortname) || text(router?.nasname) || `راوتر ${text(router?.id)}`.trim();
 }
 
+// Formatting a date is the costly part of a long router list, and routers share days: each day
+// is formatted once. The labels are absolute dates, so a kept one never goes stale.
+const days = new Map();
+function day(value) {
+  let label = days.get(value);
+  if (label === undefined) {
+    label = dayLabel(value);
+    if (days.size > 400) days.clear();
+    days.set(value, label);
+  }
+  return label;
+}
+
 export function lastSeen(router) {
-  const when = stamp(text(router?.last_seen));
+  const t = text(router?.last_seen);
+  const when = t ? detail(day(t.slice(0, 10)), t.slice(11, 16)) : '';
   return when ? `آخر ظهور ${when}` : '';
 }
 

@@ -57,23 +57,56 @@ export function stability(value) {
   return n >= 80 ? 'ok' : n >= 40 ? 'warn' : 'down';
 }
 
-export function calendarItems(points) {
-  return list(points).map((p) => ({
-    label: `${stamp(p.ts)} · ${knownNumber(p.online_pct) ? `${reading(p.online_pct)}%` : '—'}`,
-    status: stability(p.online_pct),
-  }));
+// More samples than this are drawn in spans: a phone's strip or chart has fewer pixels than a
+// day of 2-minute samples, and every drawn sample costs the page a node and a formatted number.
+export const MAX_DRAWN = 120;
+
+function spans(items, max) {
+  const size = Math.max(1, Math.ceil(items.length / max));
+  if (size === 1) return items.map((it) => [it]);
+  const out = [];
+  for (let i = 0; i < items.length; i += size) out.push(items.slice(i, i + size));
+  return out;
+}
+
+const RANK = { down: 0, warn: 1, ok: 2 };
+// Shares repeat (0 to 100), formatting them is not free.
+const pctText = new Map();
+function pctLabel(value) {
+  if (!knownNumber(value)) return '—';
+  const n = readingValue(value);
+  let t = pctText.get(n);
+  if (t === undefined) {
+    t = `${reading(n)}%`;
+    if (pctText.size > 1000) pctText.clear();
+    pctText.set(n, t);
+  }
+  return t;
+}
+
+// One cell per sample, or per span of samples when there are many: a span shows its worst
+// sample (its time, share and colour), so a drop or an unknown share is never hidden.
+export function calendarItems(points, { max = MAX_DRAWN } = {}) {
+  return spans(list(points), max).map((span) => {
+    let worst = span[0];
+    for (const p of span) if (RANK[stability(p.online_pct)] < RANK[stability(worst.online_pct)]) worst = p;
+    return { label: `${stamp(worst.ts)} · ${pctLabel(worst.online_pct)}`, status: stability(worst.online_pct) };
+  });
 }
 
 // One chart's data: only the points with a known reading, each labelled with its time, and
-// the short labels of the first, middle and last of them on the axis.
-export function chartSeries(points, key) {
+// the short labels of the first, middle and last of them on the axis. Many points are drawn
+// in spans: each the highest reading of its span under the time of its first point, so a spike
+// is never smoothed away.
+export function chartSeries(points, key, { max = MAX_DRAWN } = {}) {
   const known = list(points).filter((p) => knownNumber(p[key]));
   const n = known.length;
   const shortLabel = (p) => (p.label === null || p.label === undefined ? '' : String(p.label));
   const axisAt = n ? [...new Set([0, Math.floor(n / 2), n - 1])] : [];
+  const drawn = spans(known, max);
   return {
-    values: known.map((p) => readingValue(p[key])),
-    labels: known.map((p) => detail(stamp(p.ts), shortLabel(p))),
+    values: drawn.map((span) => Math.max(...span.map((p) => readingValue(p[key])))),
+    labels: drawn.map((span) => detail(stamp(span[0].ts), shortLabel(span[0]))),
     axis: axisAt.map((i) => shortLabel(known[i])),
   };
 }
