@@ -1,87 +1,17 @@
 #include "platform/linux/desktop_app.hpp"
 
 #include "core/bridge_protocol.hpp"
-#include "core/rendering.hpp"
 #include "core/window_commands.hpp"
 #include "platform/linux/asset_scheme.hpp"
 #include "platform/linux/folders.hpp"
 #include "platform/linux/glib_ptr.hpp"
 
-#include <glib/gstdio.h>
 #include <gtk/gtk.h>
-#include <unistd.h>
 #include <webkit2/webkit2.h>
 
-#include <cstdio>
-#include <string>
 
 namespace zl::gtk {
 namespace {
-
-// A GPU the web view can draw with shows up as a DRM render node the user may
-// open; without one (or with Mesa told to draw in software) GL is llvmpipe.
-bool gpu_present() {
-    const char* forced_software = g_getenv("LIBGL_ALWAYS_SOFTWARE");
-    if (forced_software != nullptr && *forced_software != '\0' &&
-        g_strcmp0(forced_software, "0") != 0)
-        return false;
-    GDir* dir = g_dir_open("/dev/dri", 0, nullptr);
-    if (dir == nullptr)
-        return false;
-    bool found = false;
-    while (const char* name = g_dir_read_name(dir)) {
-        if (!g_str_has_prefix(name, "renderD"))
-            continue;
-        GCharPtr path(g_build_filename("/dev/dri", name, nullptr));
-        if (g_access(path.get(), R_OK | W_OK) == 0) {
-            found = true;
-            break;
-        }
-    }
-    g_dir_close(dir);
-    return found;
-}
-
-#if ZL_PAINT_PROBE
-// The start-up bench's probe: with ZL_REPORT_FIRST_PAINT=1 the page's own record
-// of its first contentful paint is printed as "first-contentful-paint <epoch ms>",
-// so the bench can time a plain start without a WebDriver session. Its script
-// runs in a world of its own; the page cannot see it or post to it.
-constexpr const char* probe_world = "zellamo-probe";
-constexpr const char* probe_handler = "zlPaint";
-constexpr const char* probe_script = R"JS((() => {
-  if (window.top !== window) return;
-  const post = (at) => window.webkit.messageHandlers.zlPaint.postMessage(String(at));
-  new PerformanceObserver((list) => {
-    for (const entry of list.getEntries())
-      if (entry.name === 'first-contentful-paint') post(performance.timeOrigin + entry.startTime);
-  }).observe({ type: 'paint', buffered: true });
-})();)JS";
-
-void on_paint_reported(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer) {
-    GCharPtr text(jsc_value_to_string(webkit_javascript_result_get_js_value(result)));
-    std::printf("first-contentful-paint %s\n", text.get());
-    std::fflush(stdout);
-}
-
-void install_paint_probe(WebKitUserContentManager* content, const AppConfig& config) {
-    if (g_strcmp0(g_getenv("ZL_REPORT_FIRST_PAINT"), "1") != 0)
-        return;
-    const std::string pattern = page_origin(config) + "/*";
-    const char* allow[] = {pattern.c_str(), nullptr};
-    WebKitUserScript* script = webkit_user_script_new_for_world(
-        probe_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, probe_world, allow, nullptr);
-    webkit_user_content_manager_add_script(content, script);
-    webkit_user_script_unref(script);
-    webkit_user_content_manager_register_script_message_handler_in_world(content, probe_handler,
-                                                                         probe_world);
-    g_signal_connect(content, (std::string("script-message-received::") + probe_handler).c_str(),
-                     G_CALLBACK(on_paint_reported), nullptr);
-}
-#else
-void install_paint_probe(WebKitUserContentManager*, const AppConfig&) {}
-#endif
 
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                           WebKitPolicyDecisionType type, gpointer app_ptr) {
@@ -281,7 +211,6 @@ Result<void> DesktopApp::build_window() {
 
     GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
     bridge_.install(content.get());
-    install_paint_probe(content.get(), config);
     GObjectPtr<WebKitSettings> settings(webkit_settings_new());
     g_object_set(settings.get(), "enable-developer-extras", automation_,
                  "javascript-can-access-clipboard", TRUE, "enable-back-forward-navigation-gestures",
@@ -290,13 +219,6 @@ Result<void> DesktopApp::build_window() {
     // pop-up blocker would drop those without a word, so every request reaches
     // decide-policy, where the host's input rule decides (no window ever opens).
     webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), TRUE);
-    // With a GPU WebKit's own (composited) drawing stays; with software GL only
-    // the page is painted without GL layers (docs/architecture.md has the figures).
-    const char* rendering_setting = g_getenv("ZELLAMO_RENDERING");
-    if (choose_rendering(rendering_setting != nullptr ? rendering_setting : "", gpu_present(),
-                         automation_) == Rendering::software)
-        webkit_settings_set_hardware_acceleration_policy(settings.get(),
-                                                         WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
     view_ = WEBKIT_WEB_VIEW(g_object_new(
         WEBKIT_TYPE_WEB_VIEW, "web-context", web_context_, "user-content-manager", content.get(),
