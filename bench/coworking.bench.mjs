@@ -1,32 +1,10 @@
 // The coworking floor on a full day (60 spaces, all running) in Chromium: the one-second tick
 // that works out 60 charges and rewrites clock and total in place, held against a quarter of
 // a 60 Hz frame, and the first draw after sign-in.
-import { best, withServiceBrowser, FRAME } from './page-bench.mjs';
+import { best, withServiceBrowser, FRAME, QUARTER, tickInstrument, median, p95, ms } from './page-bench.mjs';
 import { newPage } from '../tests/support/browser.mjs';
 
 export const name = 'coworking';
-const QUARTER = 16.7 / 4;
-
-function instrument() {
-  window.__tickTimes = [];
-  const plain = window.setInterval;
-  window.setInterval = (fn, ms, ...rest) => plain(ms === 1000 && typeof fn === 'function' ? () => {
-    const t = performance.now();
-    fn();
-    window.__tickTimes.push(performance.now() - t);
-  } : fn, ms, ...rest);
-  new MutationObserver((_, obs) => {
-    if (document.querySelector('[data-cw-space]')) {
-      window.__firstGrid = performance.now();
-      obs.disconnect();
-    }
-  }).observe(document, { childList: true, subtree: true });
-}
-
-const median = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
-const p95 = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length * 0.95)];
-const ms = (v) => Math.round(v * 1000) / 1000;
-
 export async function run() {
   return withServiceBrowser(async ({ svc, browser }) => {
     const firsts = [];
@@ -35,7 +13,7 @@ export async function run() {
       await svc.reset({ scenario: 'coworking-big' });
       const page = await newPage(browser);
       try {
-        await page.addInitScript(instrument);
+        await page.addInitScript(tickInstrument, '[data-cw-space]');
         await svc.signIn(page, 'coworking', { hash: 'place/list' });
         await page.locator('[data-cw-space]').first().waitFor();
         firsts.push(await page.evaluate(() => window.__firstGrid));

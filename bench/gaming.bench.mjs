@@ -1,34 +1,10 @@
 // The gaming console on a big evening (60 stations, 50 running) in Chromium: the one-second
 // tick that rewrites the running cards in place, beside a full redraw of the grid, and the
 // first draw after sign-in. Script times are held against a quarter of a 60 Hz frame.
-import { best, withServiceBrowser, FRAME } from './page-bench.mjs';
+import { best, withServiceBrowser, FRAME, QUARTER, tickInstrument, median, p95, ms } from './page-bench.mjs';
 import { newPage } from '../tests/support/browser.mjs';
 
 export const name = 'gaming';
-const QUARTER = 16.7 / 4;
-
-// Times every one-second handler the page starts, and notes when the grid first appears
-// (milliseconds since navigation).
-function instrument() {
-  window.__tickTimes = [];
-  const plain = window.setInterval;
-  window.setInterval = (fn, ms, ...rest) => plain(ms === 1000 && typeof fn === 'function' ? () => {
-    const t = performance.now();
-    fn();
-    window.__tickTimes.push(performance.now() - t);
-  } : fn, ms, ...rest);
-  new MutationObserver((_, obs) => {
-    if (document.querySelector('[data-gm-grid]')) {
-      window.__firstGrid = performance.now();
-      obs.disconnect();
-    }
-  }).observe(document, { childList: true, subtree: true });
-}
-
-const median = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
-const p95 = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length * 0.95)];
-const ms = (v) => Math.round(v * 1000) / 1000;
-
 export async function run() {
   return withServiceBrowser(async ({ svc, browser }) => {
     const firsts = [];
@@ -38,7 +14,7 @@ export async function run() {
       await svc.reset({ scenario: 'gaming-big' });
       const page = await newPage(browser);
       try {
-        await page.addInitScript(instrument);
+        await page.addInitScript(tickInstrument, '[data-gm-grid]');
         await svc.signIn(page, 'gaming', { hash: 'place/live' });
         await page.locator('[data-gm-grid]').waitFor();
         firsts.push(await page.evaluate(() => window.__firstGrid));

@@ -18,3 +18,26 @@ export async function withServiceBrowser(fn, serviceOptions = {}) {
     await svc.close();
   }
 }
+
+// A live page's one-second tick against a quarter of a frame: an init script that times every
+// one-second handler the page starts and notes when `selector` first appears (milliseconds
+// since navigation), and the figures read from its samples.
+export const QUARTER = 16.7 / 4;
+export function tickInstrument(selector) {
+  window.__tickTimes = [];
+  const plain = window.setInterval;
+  window.setInterval = (fn, ms, ...rest) => plain(ms === 1000 && typeof fn === 'function' ? () => {
+    const t = performance.now();
+    fn();
+    window.__tickTimes.push(performance.now() - t);
+  } : fn, ms, ...rest);
+  new MutationObserver((_, obs) => {
+    if (document.querySelector(selector)) {
+      window.__firstGrid = performance.now();
+      obs.disconnect();
+    }
+  }).observe(document, { childList: true, subtree: true });
+}
+export const median = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+export const p95 = (xs) => xs.slice().sort((a, b) => a - b)[Math.floor(xs.length * 0.95)];
+export const ms = (v) => Math.round(v * 1000) / 1000;
