@@ -161,12 +161,14 @@ test('failed polls keep the last counts; the online count uses the service total
     await session.svc.signIn(page, 'hotel');
     await page.locator('.n-probe').waitFor();
     await page.locator('.n-side [data-n-go="orders"] .n-nav-badge', { hasText: '2' }).waitFor();
+    const good = (await page.evaluate(() => window._zlAppCtx.getOrdersData())).orders.map((o) => o.id);
+    assert.ok(good.length >= 2);
     await injectFault('GET /menu-orders', { kind: 'status', status: 500, times: 3 });
     await page.clock.runFor(5000);
     await calls('/menu-orders', 2);
     const snap = await page.evaluate(() => window._zlAppCtx.getOrdersData());
     assert.equal(snap.ordersError, 'الطلبات ما اتحمّلتش');
-    assert.equal(snap.orders.length, 2, 'the last good list stays');
+    assert.deepEqual(snap.orders.map((o) => o.id), good, 'the last good list stays');
     assert.equal(await page.locator('.n-side [data-n-go="orders"] .n-nav-badge').textContent(), '2');
 
     assert.equal(await page.locator('.n-side [data-n-go="devices"] .n-nav-badge').count(), 0);
