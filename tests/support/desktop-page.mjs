@@ -16,9 +16,18 @@ export async function findElement(app, css) {
   return found[ELEMENT];
 }
 
+// A page that redraws between the look-up and the press leaves a stale element, which the
+// driver refuses without pressing anything: look it up again then.
 export async function click(app, css) {
-  const id = await findElement(app, css);
-  await app.call('POST', `/element/${id}/click`, {});
+  for (let attempt = 0; ; attempt++) {
+    const id = await findElement(app, css);
+    try {
+      await app.call('POST', `/element/${id}/click`, {});
+      return;
+    } catch (err) {
+      if (attempt >= 2 || !/stale element/i.test(String(err && err.message))) throw err;
+    }
+  }
 }
 
 export async function type(app, css, text) {
